@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the Debian packages kv248 needs, only those that are missing.
+# Usage: cmake/install-deps.sh build|test
+#   build: what building and running the viewer needs
+#   test:  that, plus the test, benchmark and virtual-display tools
+set -euo pipefail
+
+build_packages=(
+  g++ cmake ninja-build pkg-config
+  libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev libegl-mesa0
+  libglfw3-dev libpng-dev libstb-dev
+  xvfb xauth xdotool imagemagick x11-utils
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libglm-dev libassimp-dev lib3ds-dev
+)
+
+case "${1:-build}" in
+  build) wanted=("${build_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,1 @@
+#include "kv248/math/Matrix.h"

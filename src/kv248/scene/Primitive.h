@@ -1,0 +1,45 @@
+/// @file
+/// @brief Node that draws a sphere or a cube in immediate mode, with its own material.
+#pragma once
+
+#include "kv248/scene/SceneObject.h"
+
+namespace kv248 {
+
+class Material;
+class Texture;
+
+enum PRIMITIVE_TYPE {
+    SPHERE = 0,
+    CUBE = 1,
+};
+
+/// render binds the texture (when one is set), sends the node's own Material
+/// and draws the shape around the origin; size is the sphere's diameter or
+/// the cube's edge, detail the sphere's steps per full turn. A detail that is
+/// not a positive finite number draws no sphere. The Material is created here
+/// and never destroyed with the node; the Texture belongs to its creator.
+class Primitive : public SceneObject {
+public:
+    Primitive(PRIMITIVE_TYPE type, float size, float detail);
+    ~Primitive() override = default;
+
+    OBJECT_TYPE getType() const override { return OBJECT_PRIMITIVE; }
+    void render(float value) override;
+    void update(float value) override;
+
+    virtual Material* getMaterial();
+    virtual Texture* getTexture();
+    virtual void setTexture(Texture* texture);
+    virtual void drawSphere();
+    virtual void drawCube();
+
+private:
+    PRIMITIVE_TYPE type;
+    float size;
+    float detail;
+    Material* material;
+    Texture* texture = nullptr;
+};
+
+} // namespace kv248

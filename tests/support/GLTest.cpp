@@ -1,0 +1,16 @@
+#include "GLTest.h"
+
+namespace kv248::test {
+
+void GLTest::SetUp()
+{
+    context_ = std::make_unique<HeadlessGLContext>();
+    ASSERT_TRUE(context_->valid()) << "headless GL: " << context_->error();
+}
+
+void GLTest::TearDown()
+{
+    context_.reset();
+}
+
+} // namespace kv248::test
