@@ -8,10 +8,11 @@
 namespace kv248 {
 
 /// loadBMP reads the "BM" file header and the 40-byte information header,
-/// then the pixel bytes from the pixel offset: rows as stored (bottom-up,
-/// padded to 4 bytes), each 3-byte group swapped from BGR to RGB counted
-/// straight through the array. Bit depth and compression fields are not
-/// looked at: the data is taken as uncompressed 24-bit.
+/// then as many pixel bytes as the header's image size gives (0: the whole
+/// padded rows) from the pixel offset: rows as stored (bottom-up, padded to
+/// 4 bytes), each 3-byte group swapped from BGR to RGB counted straight
+/// through the array. Bit depth and compression fields are not looked at:
+/// the data is taken as uncompressed 24-bit.
 ///
 /// The pixel array always holds the `height` padded rows of `width` × 3
 /// bytes that a GL upload with unpack alignment 4 reads; bytes past the

@@ -114,9 +114,11 @@ BmpPixels readBmp(ByteSource& source)
     const std::uint64_t width = std::uint64_t(result.width);
     const std::uint64_t height = std::uint64_t(result.height);
     const std::uint64_t rows = ((width * 3 + 3) & ~std::uint64_t(3)) * height; // what the upload reads
+    // 0 stands for the whole pixel area, which is the padded rows: width ×
+    // height × 3 would leave the last rows of every width that needs padding unread.
     std::uint64_t imageSize = readU32(header + 34);
     if (imageSize == 0)
-        imageSize = width * height * 3;
+        imageSize = rows;
     // Image-size bytes, but no more than the rows and the colour group that may straddle their end.
     const std::uint64_t readCount = std::min(imageSize, (rows + 2) / 3 * 3);
     const std::uint64_t arraySize = std::max(rows, readCount);

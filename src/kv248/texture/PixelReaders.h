@@ -77,10 +77,11 @@ struct BmpPixels {
 
 /// Reads a BMP taken as uncompressed 24-bit, whatever its header says about
 /// depth and compression: "BM", the 40-byte information header, then
-/// image-size bytes (0 means width × height × 3) from the pixel offset, at
-/// most as many as the padded rows hold; the first and third byte of every
-/// complete 3-byte group counted straight through them are exchanged. Bytes
-/// the file lacks, and the rows' bytes past the image size, are zeros.
+/// image-size bytes (0 means the padded rows) from the pixel offset, at most
+/// as many as the padded rows hold (rounded up to whole 3-byte groups); the
+/// first and third byte of every complete 3-byte group counted straight
+/// through them are exchanged. Bytes the file lacks, and the rows' bytes past
+/// the image size, are zeros.
 BmpPixels readBmp(ByteSource& source);
 
 /// What readTga found.

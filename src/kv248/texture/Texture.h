@@ -21,8 +21,8 @@ class Image;
 /// power-of-two texture without data and uploads nothing otherwise.
 class Texture {
 public:
-    static const int INVALID_ID = -2;
-    /// Counts bind calls.
+    static constexpr int INVALID_ID = -2;
+    /// Advanced by every bind; nothing reads it, the id comes from GL.
     static int nextID;
 
     explicit Texture(std::string fileName);
