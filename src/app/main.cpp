@@ -74,6 +74,12 @@ LPARAM cursorLParam(double x, double y)
     return makeLParam(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
 }
 
+// Where the cursor was at the last event that reported it. Button events
+// carry no position in GLFW, and asking the window system gives where the
+// pointer is now, which may already be past later motion still queued.
+double cursorX = 0;
+double cursorY = 0;
+
 void onKey(GLFWwindow* window, int key, int, int action, int)
 {
     if (action != GLFW_PRESS && action != GLFW_REPEAT)
@@ -97,15 +103,20 @@ void onMouseButton(GLFWwindow* window, int button, int action, int)
         message = action == GLFW_PRESS ? WM_RBUTTONDOWN : WM_RBUTTONUP;
     else
         return;
-    double x = 0;
-    double y = 0;
-    glfwGetCursorPos(window, &x, &y);
-    post(window, message, mouseFlags(window), cursorLParam(x, y));
+    post(window, message, mouseFlags(window), cursorLParam(cursorX, cursorY));
 }
 
 void onCursorPos(GLFWwindow* window, double x, double y)
 {
+    cursorX = x;
+    cursorY = y;
     post(window, WM_MOUSEMOVE, mouseFlags(window), cursorLParam(x, y));
+}
+
+void onCursorEnter(GLFWwindow* window, int entered)
+{
+    if (entered)
+        glfwGetCursorPos(window, &cursorX, &cursorY);
 }
 
 void onFramebufferSize(GLFWwindow* window, int width, int height)
@@ -173,6 +184,8 @@ GLFWwindow* createWindow()
     glfwSetCharCallback(window, onChar);
     glfwSetMouseButtonCallback(window, onMouseButton);
     glfwSetCursorPosCallback(window, onCursorPos);
+    glfwSetCursorEnterCallback(window, onCursorEnter);
+    glfwGetCursorPos(window, &cursorX, &cursorY);
     glfwSetFramebufferSizeCallback(window, onFramebufferSize);
     glfwSetWindowCloseCallback(window, onClose);
     dispatchMessage(Message{window, WM_CREATE, 0, 0});
