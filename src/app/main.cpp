@@ -243,6 +243,8 @@ int main()
 
     disableOpenGL(hWnd);
     hWnd = nullptr;
-    glfwTerminate();
+    // GLFW is left for the process exit to end, as the scene is: terminating
+    // it closes the display, which unloads the GL driver with allocations of
+    // its own still live, and leak checkers could then not tell whose they are.
     return exitCode;
 }

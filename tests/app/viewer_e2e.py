@@ -12,6 +12,7 @@ Usage: viewer_e2e.py CASE --program PATH --close-request PATH
 
 import argparse
 import os
+import tempfile
 import re
 import select
 import subprocess
@@ -49,11 +50,11 @@ def wait_for(description, condition, timeout=WAIT, interval=0.02):
 class XServer:
     """A private Xvfb on a display number it chooses itself."""
 
-    def __init__(self):
+    def __init__(self, extra=()):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24",
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset"] + list(extra),
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         os.close(write_end)
         number = b""
@@ -179,9 +180,11 @@ class Viewer:
         self.close_request = close_request
         self.server = XServer()
         self.process = None
+        # A file, not a pipe: a chatty exit (a sanitizer report) must not block.
+        self.errors = tempfile.TemporaryFile()
         try:
             self.process = subprocess.Popen([program], env=self.server.env,
-                                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                            stdout=subprocess.DEVNULL, stderr=self.errors)
             # Found by its class hint, which also proves the hint is set.
             self.window = wait_for("the viewer's window", self._find_window)
         except BaseException:
@@ -191,7 +194,7 @@ class Viewer:
     def _find_window(self):
         if self.process.poll() is not None:
             raise Failure("the viewer ended early with code %d: %s" % (
-                self.process.returncode, self.process.stderr.read().decode(errors="replace")))
+                self.process.returncode, self.stderr()))
         found = self.x(["xdotool", "search", "--onlyvisible", "--classname", "KV248GLExample"],
                        check=False)
         ids = found.split()
@@ -250,11 +253,19 @@ class Viewer:
             last = seen[-1].describe() if seen else "no screenshot"
             raise Failure("%s; last screenshot: %s" % (failure, last))
 
+    def stderr(self):
+        self.errors.seek(0)
+        return self.errors.read().decode(errors="replace")
+
     def wait_for_exit(self):
+        """The exit code; a failure unless it is 0 with nothing on standard error."""
         try:
-            return self.process.wait(timeout=WAIT)
+            code = self.process.wait(timeout=WAIT)
         except subprocess.TimeoutExpired:
             raise Failure("the viewer did not end")
+        if code != 0 or self.stderr():
+            raise Failure("exit code %d, standard error: %r" % (code, self.stderr()))
+        return code
 
     def send_close_request(self):
         self.x([self.close_request, self.window])
@@ -263,8 +274,7 @@ class Viewer:
         if self.process is not None and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        if self.process is not None:
-            self.process.stderr.close()
+        self.errors.close()
         self.server.stop()
 
 
@@ -444,17 +454,45 @@ def case_resize_stretches_without_reprojecting(viewer):
 def case_escape_quits_with_zero(viewer):
     wait_for("the running title", lambda: TITLE.match(viewer.title()))
     viewer.keys("Escape")
-    code = viewer.wait_for_exit()
-    if code != 0:
-        raise Failure("exit code %d after Escape" % code)
+    viewer.wait_for_exit()
 
 
 def case_close_request_quits_with_zero(viewer):
     wait_for("the running title", lambda: TITLE.match(viewer.title()))
     viewer.send_close_request()
-    code = viewer.wait_for_exit()
-    if code != 0:
-        raise Failure("exit code %d after the close request" % code)
+    viewer.wait_for_exit()
+
+
+# Start-up failures: no window system, or one without GL. These run the
+# program without the Viewer wrapper.
+
+def expect_one_line_failure(program, env, prefix):
+    try:
+        result = subprocess.run([program], env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=WAIT)
+    except subprocess.TimeoutExpired:
+        raise Failure("the viewer did not give up")
+    errors = result.stderr.decode(errors="replace")
+    if result.returncode == 0:
+        raise Failure("exit code 0 although it could not start")
+    if not errors.startswith(prefix) or errors.count("\n") != 1 or not errors.endswith("\n"):
+        raise Failure("expected one line starting %r on standard error, got %r" % (prefix, errors))
+    if result.stdout:
+        raise Failure("unexpected standard output %r" % result.stdout)
+
+
+def start_case_no_display_fails_with_one_line(program):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    expect_one_line_failure(program, env, "kv248-example: cannot start GLFW: ")
+
+
+def start_case_display_without_gl_fails_with_one_line(program):
+    server = XServer(extra=["-extension", "GLX"])
+    try:
+        expect_one_line_failure(program, server.env,
+                                "kv248-example: cannot create the window with its GL context: ")
+    finally:
+        server.stop()
 
 
 def camel_case(name):
@@ -465,22 +503,28 @@ def camel_case(name):
 # Named as the tests are: case_arrows_pan_left_and_down is arrowsPanLeftAndDown.
 CASES = {camel_case(name[len("case_"):]): function for name, function in globals().items()
          if name.startswith("case_")}
+START_CASES = {camel_case(name[len("start_case_"):]): function
+               for name, function in globals().items() if name.startswith("start_case_")}
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("case", choices=sorted(CASES) + sorted(START_CASES))
     parser.add_argument("--program", required=True)
     parser.add_argument("--close-request", required=True)
     arguments = parser.parse_args()
-    viewer = Viewer(arguments.program, arguments.close_request)
     try:
-        CASES[arguments.case](viewer)
+        if arguments.case in START_CASES:
+            START_CASES[arguments.case](arguments.program)
+        else:
+            viewer = Viewer(arguments.program, arguments.close_request)
+            try:
+                CASES[arguments.case](viewer)
+            finally:
+                viewer.stop()
     except Failure as failure:
         print("FAILED: %s" % failure, file=sys.stderr)
         return 1
-    finally:
-        viewer.stop()
     print("passed: " + arguments.case)
     return 0
 
