@@ -51,11 +51,12 @@ class XServer:
     """A private Xvfb on a display number it chooses itself."""
 
     def __init__(self, extra=()):
+        self.log = tempfile.TemporaryFile()
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24",
              "-nolisten", "tcp", "-noreset"] + list(extra),
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self.log)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + WAIT
@@ -66,8 +67,9 @@ class XServer:
                     raise Failure("Xvfb did not report its display")
                 chunk = os.read(read_end, 64)
                 if not chunk:
+                    self.log.seek(0)
                     raise Failure("Xvfb ended before reporting its display: "
-                                  + self.process.stderr.read().decode(errors="replace"))
+                                  + self.log.read().decode(errors="replace"))
                 number += chunk
         except BaseException:
             self.stop()
@@ -85,7 +87,7 @@ class XServer:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        self.process.stderr.close()
+        self.log.close()
 
 
 class Picture:
@@ -297,7 +299,7 @@ def diameter_at_start(height):
 
 
 def mostly_white_inside(picture, first, last):
-    """Inside the disc of one sphere, outlines leave most pixels white."""
+    """Inside the disc of one sphere, outlines leave many pixels white."""
     cx = (first + last) / 2.0
     cy = picture.centre()[1]
     radius = (last - first + 1) / 2.0 - 2
