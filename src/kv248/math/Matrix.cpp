@@ -120,6 +120,7 @@ void Matrix::makePerspective(double fovy, double aspect, double zNear, double zF
 
 void Matrix::makeLookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
 {
+    // f = center − eye, s = f × up and u = s × f, each normalised in turn.
     const Float4 f = normalized(Float4{center[0], center[1], center[2], 0.0f} - Float4{eye[0], eye[1], eye[2], 0.0f});
     const Float4 s = normalized(cross(f, Float4{up[0], up[1], up[2], 0.0f}));
     const Float4 u = normalized(cross(s, f));
