@@ -105,6 +105,15 @@ TEST(QuatAngleAxis, threeRotationsActInTheOrderGiven)
     EXPECT_EQ(components(q), components(composed));
 }
 
+TEST(QuatAngleAxis, zeroAxisOrVectorGivesNotANumber)
+{
+    Quat q;
+    q.makeRotate(0.5f, 0, 0, 0);
+    EXPECT_TRUE(std::isnan(q.asVec4()[0]));
+    q.makeRotate(Vec3(0, 0, 0), Vec3(1, 0, 0));
+    EXPECT_TRUE(std::isnan(q.asVec4()[3]));
+}
+
 TEST(QuatProduct, componentsFollowTheFixedFormula)
 {
     // Exact in single precision: b ⊗ a in Hamilton notation.
