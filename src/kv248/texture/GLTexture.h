@@ -2,18 +2,31 @@
 /// @brief One GL texture name loaded from a TGA or BMP file, an embedded resource, or one colour.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace kv248 {
 
 /// Reads uncompressed 24- and 32-bit TGA files (no image identifier, no
-/// colour map, origin 0, 0) and 24-bit BMP files, TGA and bitmap resources
-/// embedded in the program, and builds 2 × 2 single-colour textures; each
-/// becomes a mipmapped GL texture.
+/// colour map, origin 0, 0; the origin bit of the descriptor is ignored) and
+/// 24-bit BMP files (read as Image reads them), TGA and bitmap resources
+/// embedded in the program (ResourceRegistry), and builds 2 × 2
+/// single-colour textures; each becomes a mipmapped GL texture.
+///
+/// Files are found whatever the letter case of their path: `Load` keeps
+/// `fileName` lower-cased, and opens the lower-cased path, else the path as
+/// given, else the path whose components match ignoring case.
+///
+/// Every upload sets the unpack alignment its own buffer needs (1 for TGA,
+/// bitmap resource and colour buffers, 4 for the padded BMP rows) and leaves
+/// it set. Superseded GL names are not deleted.
 ///
 /// Failure contract: the loaders report nothing; a load that fails leaves
 /// `texture` as it was (a TGA that fails after its header leaves the header's
-/// width and height). Needs a current GL context from the upload on.
+/// width and height, a bitmap resource its width and height fields). A TGA
+/// loads only when the file or resource holds every pixel byte, a bitmap
+/// resource only when it holds width × height × 3 bytes after its 40-byte
+/// header. Needs a current GL context from the upload on.
 class GLTexture {
 public:
     GLTexture() = default;
@@ -39,6 +52,10 @@ public:
     unsigned int texture = 0;
     int width = 0;
     int height = 0;
+
+private:
+    void loadBMPFile(std::FILE* file);
+    void loadTGAFile(std::FILE* file);
 };
 
 } // namespace kv248

@@ -2,18 +2,26 @@
 /// @brief Uncompressed 24-bit BMP file read into memory as RGB bytes.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace kv248 {
 
 /// loadBMP reads the "BM" file header and the 40-byte information header,
-/// then the pixel bytes from the pixel offset: rows as stored (bottom-up,
-/// padded to 4 bytes), each 3-byte group swapped from BGR to RGB counted
-/// straight through the array.
+/// then as many pixel bytes as the header's image size gives (0: the whole
+/// padded rows) from the pixel offset: rows as stored (bottom-up, padded to
+/// 4 bytes), each 3-byte group swapped from BGR to RGB counted straight
+/// through the array. Bit depth and compression fields are not looked at:
+/// the data is taken as uncompressed 24-bit.
 ///
-/// Failure contract: loadBMP returns 0 with no pixels on a missing file, a
-/// wrong signature or a header whose size cannot be read safely; a file that
-/// ends early still loads and the missing bytes read as zeros.
+/// The pixel array always holds the `height` padded rows of `width` × 3
+/// bytes that a GL upload with unpack alignment 4 reads; bytes past the
+/// header's image size, or past the end of a file that ends early, are zeros.
+///
+/// Failure contract: loadBMP returns 0 and leaves the object as it was when
+/// the file cannot be opened or does not begin with "BM". It returns 0 with
+/// no pixels, and width and height as the header gives them, when either is
+/// not in 1..16384 or the array cannot be allocated.
 class Image {
 public:
     explicit Image(std::string fileName);
@@ -26,13 +34,13 @@ public:
 
     int getWidth() const { return width; }
     int getHeight() const { return height; }
-    unsigned char* getPixels() const { return pixels; }
+    unsigned char* getPixels() const { return pixels.get(); }
 
 private:
     std::string fileName;
     int width = 0;
     int height = 0;
-    unsigned char* pixels = nullptr;
+    std::unique_ptr<unsigned char[]> pixels;
 };
 
 } // namespace kv248

@@ -1,0 +1,172 @@
+#include "kv248/texture/GLTexture.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+
+#include "kv248/platform/FileLookup.h"
+#include "kv248/platform/ResourceRegistry.h"
+#include "kv248/texture/PixelReaders.h"
+
+namespace kv248 {
+
+namespace {
+
+std::string lowerCased(const char* name)
+{
+    std::string copy(name);
+    for (char& c : copy)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return copy;
+}
+
+// The text from the first character after any leading quotes up to the next
+// quote; names without quotes stay as they are.
+std::string withoutQuotes(const std::string& name)
+{
+    if (name.find('"') == std::string::npos)
+        return name;
+    const std::size_t begin = name.find_first_not_of('"');
+    if (begin == std::string::npos)
+        return {};
+    const std::size_t end = name.find('"', begin);
+    return name.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+bool contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The upload the loaders share: a new name, the unpack alignment the buffer
+// needs, linear mipmapped filtering, the mipmap chain.
+GLuint upload(GLint internalFormat, int width, int height, GLenum format, const unsigned char* pixels,
+              GLint alignment)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, internalFormat, width, height, format, GL_UNSIGNED_BYTE, pixels);
+    return name;
+}
+
+} // namespace
+
+void GLTexture::Load(char* name)
+{
+    if (!name)
+        return;
+    fileName = withoutQuotes(lowerCased(name));
+    if (fileName.empty())
+        return;
+    const std::string given = withoutQuotes(name);
+    if (contains(fileName, ".bmp"))
+        loadBMPFile(openFileIgnoringCase(fileName, given));
+    if (contains(fileName, ".tga"))
+        loadTGAFile(openFileIgnoringCase(fileName, given));
+}
+
+void GLTexture::LoadFromResource(char* name)
+{
+    if (!name)
+        return;
+    fileName = lowerCased(name);
+    if (contains(fileName, ".bmp"))
+        LoadBMPResource(name);
+    if (contains(fileName, ".tga"))
+        LoadTGAResource(name);
+}
+
+void GLTexture::Use()
+{
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+void GLTexture::LoadBMP(char* name)
+{
+    if (name)
+        loadBMPFile(openFileIgnoringCase(name, name));
+}
+
+void GLTexture::LoadTGA(char* name)
+{
+    if (name)
+        loadTGAFile(openFileIgnoringCase(name, name));
+}
+
+void GLTexture::loadBMPFile(std::FILE* file)
+{
+    if (!file)
+        return;
+    detail::FileSource source(file);
+    const detail::BmpPixels bmp = detail::readBmp(source);
+    std::fclose(file);
+    if (bmp.outcome != detail::BmpPixels::loaded)
+        return;
+    width = bmp.width;
+    height = bmp.height;
+    texture = upload(GL_RGB, width, height, GL_RGB, bmp.pixels.get(), 4); // rows padded to 4 bytes
+}
+
+void GLTexture::loadTGAFile(std::FILE* file)
+{
+    if (!file)
+        return;
+    detail::FileSource source(file);
+    const detail::TgaPixels tga = detail::readTga(source);
+    std::fclose(file);
+    if (tga.headerRead) {
+        width = tga.width;
+        height = tga.height;
+    }
+    if (!tga.loaded)
+        return;
+    const GLenum format = tga.bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
+    texture = upload(GLint(format), width, height, format, tga.pixels.get(), 1);
+}
+
+void GLTexture::LoadTGAResource(char* name)
+{
+    const Resource resource = ResourceRegistry::find(ResourceRegistry::tgaType, name);
+    if (!resource.data)
+        return;
+    detail::MemorySource source(resource.data, resource.size);
+    const detail::TgaPixels tga = detail::readTga(source);
+    if (tga.headerRead) {
+        width = tga.width;
+        height = tga.height;
+    }
+    if (!tga.loaded)
+        return;
+    const GLenum format = tga.bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
+    texture = upload(GLint(format), width, height, format, tga.pixels.get(), 1);
+}
+
+void GLTexture::LoadBMPResource(char* name)
+{
+    const Resource resource = ResourceRegistry::find(ResourceRegistry::bitmapType, name);
+    if (!resource.data)
+        return;
+    const detail::BitmapPixels bitmap = detail::readBitmapResource(resource.data, resource.size);
+    if (bitmap.sizeRead) {
+        width = bitmap.width;
+        height = bitmap.height;
+    }
+    if (!bitmap.loaded)
+        return;
+    texture = upload(3, width, height, GL_RGB, bitmap.pixels.get(), 1);
+}
+
+void GLTexture::BuildColorTexture(unsigned char red, unsigned char green, unsigned char blue)
+{
+    const unsigned char buffer[12] = {red, green, blue, red, green, blue, red, green, blue, red, green, blue};
+    texture = upload(3, 2, 2, GL_RGB, buffer, 1);
+}
+
+} // namespace kv248

@@ -1,0 +1,191 @@
+#include "kv248/texture/PixelReaders.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+namespace kv248::detail {
+
+namespace {
+
+std::uint32_t readU32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+std::int32_t readS32(const unsigned char* p)
+{
+    const std::uint32_t u = readU32(p);
+    return u <= std::uint32_t(INT32_MAX) ? std::int32_t(u) : -std::int32_t(~u) - 1;
+}
+
+PixelArray allocate(std::uint64_t size)
+{
+    if (size > std::uint64_t(SIZE_MAX))
+        return nullptr;
+    // Not value-initialised: every byte is either read or zeroed by the caller.
+    return PixelArray(new (std::nothrow) unsigned char[std::size_t(size)]);
+}
+
+// Reads `count` bytes from `offset` on into `out` in pieces small enough to
+// stay in cache, and swaps each piece right after reading it. Bytes the
+// source lacks become zeros (and are swapped like the rest, which keeps a
+// group that straddles the end of the data in order). Returns how many bytes
+// the source had.
+std::size_t readSwapped(ByteSource& source, std::uint64_t offset, unsigned char* out, std::size_t count,
+                        std::size_t step)
+{
+    const std::size_t piece = step * 32768; // a whole number of groups
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t want = std::min(piece, count - done);
+        const std::size_t got = source.readAt(offset + done, out + done, want);
+        if (got < want)
+            std::memset(out + done + got, 0, count - done - got);
+        swapRedBlue(out + done, want, step);
+        if (got < want)
+            return done + got;
+        done += want;
+    }
+    return done;
+}
+
+} // namespace
+
+std::size_t FileSource::readAt(std::uint64_t offset, unsigned char* out, std::size_t count)
+{
+    if (offset != position_) {
+        if (offset > std::uint64_t(LONG_MAX) || std::fseek(file_, long(offset), SEEK_SET) != 0) {
+            position_ = unknown;
+            return 0;
+        }
+        position_ = offset;
+    }
+    const std::size_t got = std::fread(out, 1, count, file_);
+    position_ = got == count ? position_ + got : unknown;
+    return got;
+}
+
+std::uint64_t FileSource::size()
+{
+    if (size_ == unknown) {
+        position_ = unknown;
+        long end = -1;
+        if (std::fseek(file_, 0, SEEK_END) == 0)
+            end = std::ftell(file_);
+        size_ = end < 0 ? 0 : std::uint64_t(end);
+    }
+    return size_;
+}
+
+std::size_t MemorySource::readAt(std::uint64_t offset, unsigned char* out, std::size_t count)
+{
+    if (offset >= size_)
+        return 0;
+    const std::size_t got = std::min(count, std::size_t(size_ - offset));
+    std::memcpy(out, data_ + offset, got);
+    return got;
+}
+
+void swapRedBlue(unsigned char* bytes, std::size_t count, std::size_t step)
+{
+    if (count < 3 || step == 0)
+        return;
+    for (std::size_t i = 0; i + 2 < count; i += step)
+        std::swap(bytes[i], bytes[i + 2]);
+}
+
+BmpPixels readBmp(ByteSource& source)
+{
+    BmpPixels result;
+    // The file header, then the information header; what a short file lacks reads as zeros.
+    unsigned char header[54] = {};
+    source.readAt(0, header, 14);
+    if (header[0] != 'B' || header[1] != 'M')
+        return result;
+    source.readAt(14, header + 14, 40);
+    result.width = readS32(header + 18);
+    result.height = readS32(header + 22);
+    result.outcome = BmpPixels::badSize;
+    if (result.width <= 0 || result.height <= 0 || result.width > maxBmpDimension || result.height > maxBmpDimension)
+        return result;
+
+    const std::uint64_t width = std::uint64_t(result.width);
+    const std::uint64_t height = std::uint64_t(result.height);
+    const std::uint64_t rows = ((width * 3 + 3) & ~std::uint64_t(3)) * height; // what the upload reads
+    // 0 stands for the whole pixel area, which is the padded rows: width ×
+    // height × 3 would leave the last rows of every width that needs padding unread.
+    std::uint64_t imageSize = readU32(header + 34);
+    if (imageSize == 0)
+        imageSize = rows;
+    // Image-size bytes, but no more than the rows and the colour group that may straddle their end.
+    const std::uint64_t readCount = std::min(imageSize, (rows + 2) / 3 * 3);
+    const std::uint64_t arraySize = std::max(rows, readCount);
+
+    result.pixels = allocate(arraySize);
+    if (!result.pixels) {
+        result.outcome = BmpPixels::noMemory;
+        return result;
+    }
+    result.arraySize = std::size_t(arraySize);
+    readSwapped(source, readU32(header + 10), result.pixels.get(), std::size_t(readCount), 3);
+    std::memset(result.pixels.get() + readCount, 0, std::size_t(arraySize - readCount));
+    result.outcome = BmpPixels::loaded;
+    return result;
+}
+
+TgaPixels readTga(ByteSource& source)
+{
+    static constexpr unsigned char pattern[12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    TgaPixels result;
+    unsigned char header[18];
+    if (source.readAt(0, header, 12) < 12 || std::memcmp(header, pattern, sizeof pattern) != 0)
+        return result;
+    if (source.readAt(12, header + 12, 6) < 6)
+        return result;
+    result.headerRead = true;
+    result.width = header[12] + 256 * header[13];
+    result.height = header[14] + 256 * header[15];
+    const int bits = header[16];
+    if (result.width == 0 || result.height == 0 || (bits != 24 && bits != 32))
+        return result;
+
+    const std::size_t bytesPerPixel = std::size_t(bits / 8);
+    const std::uint64_t size = std::uint64_t(result.width) * std::uint64_t(result.height) * bytesPerPixel;
+    // The header may claim up to 16 GiB: allocate only for pixels the file holds.
+    if (source.size() < sizeof header + size)
+        return result;
+    PixelArray pixels = allocate(size);
+    if (!pixels || readSwapped(source, sizeof header, pixels.get(), std::size_t(size), bytesPerPixel) < size)
+        return result;
+    result.pixels = std::move(pixels);
+    result.bytesPerPixel = int(bytesPerPixel);
+    result.loaded = true;
+    return result;
+}
+
+BitmapPixels readBitmapResource(const unsigned char* data, std::size_t size)
+{
+    BitmapPixels result;
+    if (!data || size < 12)
+        return result;
+    result.sizeRead = true;
+    result.width = readS32(data + 4);
+    result.height = readS32(data + 8);
+    if (result.width <= 0 || result.height <= 0)
+        return result;
+    // At most (2^31 - 1)^2 × 3, which fits in 64 bits.
+    const std::uint64_t count = std::uint64_t(result.width) * std::uint64_t(result.height) * 3;
+    if (size < bitmapInfoHeaderSize || size - bitmapInfoHeaderSize < count)
+        return result;
+    result.pixels = allocate(count);
+    if (!result.pixels)
+        return result;
+    std::memcpy(result.pixels.get(), data + bitmapInfoHeaderSize, std::size_t(count));
+    swapRedBlue(result.pixels.get(), std::size_t(count), 3);
+    result.loaded = true;
+    return result;
+}
+
+} // namespace kv248::detail

@@ -1,0 +1,122 @@
+/// @file
+/// @brief The BMP and TGA readers behind Image and GLTexture, over a file or bytes in memory.
+///
+/// Internal to the library (not installed): Image, GLTexture, the fuzz
+/// harnesses and the benchmarks share these, so a reader behaves the same
+/// whether its bytes come from a file or from memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace kv248::detail {
+
+/// Bytes at absolute positions. A read beyond the end yields fewer bytes.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    /// Copies up to `count` bytes from `offset` on into `out`; returns how many there were.
+    virtual std::size_t readAt(std::uint64_t offset, unsigned char* out, std::size_t count) = 0;
+    /// The number of bytes the source holds.
+    virtual std::uint64_t size() = 0;
+};
+
+/// An open file (not closed here).
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(std::FILE* file) : file_(file) {}
+    std::size_t readAt(std::uint64_t offset, unsigned char* out, std::size_t count) override;
+    std::uint64_t size() override;
+
+private:
+    static constexpr std::uint64_t unknown = ~std::uint64_t(0);
+    std::FILE* file_;
+    std::uint64_t position_ = unknown;
+    std::uint64_t size_ = unknown;
+};
+
+/// A block of memory (not copied).
+class MemorySource final : public ByteSource {
+public:
+    MemorySource(const unsigned char* data, std::size_t size) : data_(data), size_(data ? size : 0) {}
+    std::size_t readAt(std::uint64_t offset, unsigned char* out, std::size_t count) override;
+    std::uint64_t size() override { return size_; }
+
+private:
+    const unsigned char* data_;
+    std::size_t size_;
+};
+
+using PixelArray = std::unique_ptr<unsigned char[]>;
+
+/// Width and height a BMP header may give: no GL texture is larger on common
+/// hardware, and it bounds the pixel array at 768 MiB whatever a header says.
+inline constexpr int maxBmpDimension = 16384;
+/// Length of the bitmap-information header that starts a bitmap resource.
+inline constexpr std::size_t bitmapInfoHeaderSize = 40;
+
+/// What readBmp found.
+struct BmpPixels {
+    enum Outcome {
+        notBmp,   ///< no "BM" signature: nothing was taken from the file
+        badSize,  ///< width or height not in 1..maxBmpDimension (both as the header gives them)
+        noMemory, ///< the pixel array could not be allocated
+        loaded,
+    };
+    Outcome outcome = notBmp;
+    int width = 0;
+    int height = 0;
+    /// `height` rows of `width` × 3 bytes, each padded to 4 (what a GL upload
+    /// with unpack alignment 4 reads), or more when the image-size field asks
+    /// for a last colour group that straddles their end.
+    PixelArray pixels;
+    std::size_t arraySize = 0;
+};
+
+/// Reads a BMP taken as uncompressed 24-bit, whatever its header says about
+/// depth and compression: "BM", the 40-byte information header, then
+/// image-size bytes (0 means the padded rows) from the pixel offset, at most
+/// as many as the padded rows hold (rounded up to whole 3-byte groups); the
+/// first and third byte of every complete 3-byte group counted straight
+/// through them are exchanged. Bytes the file lacks, and the rows' bytes past
+/// the image size, are zeros.
+BmpPixels readBmp(ByteSource& source);
+
+/// What readTga found.
+struct TgaPixels {
+    bool headerRead = false; ///< the 18 header bytes were there and the first 12 matched
+    bool loaded = false;
+    int width = 0;           ///< from the header once it was read
+    int height = 0;
+    int bytesPerPixel = 0;   ///< 3 or 4 once loaded
+    PixelArray pixels;       ///< width × height pixels, red, green, blue (, alpha)
+};
+
+/// Reads an uncompressed true-colour 24- or 32-bit TGA without image
+/// identifier or colour map, origin (0, 0). Loads nothing unless every pixel
+/// byte is there, which is checked before anything is allocated.
+TgaPixels readTga(ByteSource& source);
+
+/// What readBitmapResource found.
+struct BitmapPixels {
+    bool sizeRead = false;  ///< the width and height fields were there
+    bool loaded = false;
+    int width = 0;
+    int height = 0;
+    PixelArray pixels;      ///< width × height × 3 bytes
+};
+
+/// Reads a bitmap resource: width and height from bytes 4–11 of the
+/// information header, then width × height 3-byte pixels taken straight
+/// from byte 40 on, each group exchanged from blue-green-red to
+/// red-green-blue. Loads nothing for a size that is not positive or pixels
+/// the data does not hold.
+BitmapPixels readBitmapResource(const unsigned char* data, std::size_t size);
+
+/// Exchanges the bytes at i and i + 2 for i = 0, step, 2 × step, … while
+/// i + 2 < count; a shorter last group is left as it is.
+void swapRedBlue(unsigned char* bytes, std::size_t count, std::size_t step);
+
+} // namespace kv248::detail

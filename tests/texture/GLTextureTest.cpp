@@ -1,0 +1,317 @@
+#include "kv248/texture/GLTexture.h"
+
+#include <GL/gl.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GLRecorder.h"
+#include "GLTest.h"
+#include "TextureFiles.h"
+
+namespace kv248::test {
+namespace {
+
+// Load takes a writable C string.
+void load(GLTexture& texture, std::string name)
+{
+    texture.Load(name.data());
+}
+
+class GLTextureTest : public GLTest {
+protected:
+    TempDir dir;
+};
+
+TEST_F(GLTextureTest, loadsLowerCasedNameAsMipmappedRgbaTexture)
+{
+    // Both spellings exist: the lower-cased one is the one opened.
+    dir.write("wood.tga", tgaFile(64, 32, 32));
+    dir.write("Wood.TGA", tgaFile(8, 8, 24));
+    GLTexture texture;
+    load(texture, dir.path() + "/Wood.TGA");
+
+    EXPECT_EQ(texture.fileName, dir.path() + "/wood.tga");
+    EXPECT_EQ(texture.width, 64);
+    EXPECT_EQ(texture.height, 32);
+    ASSERT_NE(texture.texture, 0u);
+    EXPECT_EQ(boundTexture(), texture.texture);
+    EXPECT_EQ(textureLevel(GL_TEXTURE_WIDTH), 64);
+    EXPECT_EQ(textureLevel(GL_TEXTURE_HEIGHT), 32);
+    EXPECT_EQ(textureLevel(GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA);
+    EXPECT_EQ(textureLevel(GL_TEXTURE_WIDTH, 6), 1); // the whole mipmap chain
+    EXPECT_EQ(textureLevel(GL_TEXTURE_HEIGHT, 6), 1);
+    EXPECT_EQ(textureImage(GL_RGBA), tgaTexels(64, 32, 32));
+    GLint filter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    EXPECT_EQ(filter, GL_LINEAR_MIPMAP_NEAREST);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+    EXPECT_EQ(filter, GL_LINEAR);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &filter);
+    EXPECT_EQ(filter, GL_REPEAT); // GL's default: no wrap mode is set
+}
+
+TEST_F(GLTextureTest, loadsTwentyFourBitTgaAsRgb)
+{
+    GLTexture texture;
+    load(texture, dir.write("rgb.tga", tgaFile(4, 2, 24)));
+    ASSERT_NE(texture.texture, 0u);
+    EXPECT_EQ(textureLevel(GL_TEXTURE_INTERNAL_FORMAT), GL_RGB);
+    EXPECT_EQ(textureImage(GL_RGB), tgaTexels(4, 2, 24));
+}
+
+TEST_F(GLTextureTest, uploadsThroughTheSharedMipmappedSequence)
+{
+    const std::string path = dir.write("seq.tga", tgaFile(64, 32, 32));
+    GLTexture texture;
+    GLRecorder recorder;
+    load(texture, path);
+    const std::vector<GLCall> expected = {
+        call("glGenTextures", {1, double(texture.texture)}),
+        call("glBindTexture", {GL_TEXTURE_2D, double(texture.texture)}),
+        call("glPixelStorei", {GL_UNPACK_ALIGNMENT, 1}),
+        call("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST}),
+        call("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR}),
+        call("gluBuild2DMipmaps", {GL_TEXTURE_2D, GL_RGBA, 64, 32, GL_RGBA, GL_UNSIGNED_BYTE}),
+    };
+    EXPECT_EQ(recorder.calls(), expected);
+}
+
+TEST_F(GLTextureTest, findsFileWhoseCaseDiffersFromTheName)
+{
+    dir.write("Maps/Wood.TGA", tgaFile(2, 2, 32));
+    GLTexture texture;
+    load(texture, dir.path() + "/MAPS/WOOD.tga");
+    EXPECT_EQ(texture.fileName, dir.path() + "/maps/wood.tga");
+    ASSERT_NE(texture.texture, 0u);
+    EXPECT_EQ(textureImage(GL_RGBA), tgaTexels(2, 2, 32));
+}
+
+TEST_F(GLTextureTest, opensNameAsGivenBeforeMatchingIgnoringCase)
+{
+    // No lower-case spelling: the name as given wins over other case variants.
+    dir.write("Stone.TGA", tgaFile(2, 1, 24));
+    dir.write("STONE.tga", tgaFile(1, 2, 24));
+    GLTexture texture;
+    load(texture, dir.path() + "/STONE.tga");
+    EXPECT_EQ(texture.width, 1);
+    EXPECT_EQ(texture.height, 2);
+}
+
+TEST_F(GLTextureTest, keepsTheTextInsideTheFirstQuotes)
+{
+    dir.write("maps/stone.tga", tgaFile(2, 2, 24));
+    GLTexture texture;
+    load(texture, "\"" + dir.path() + "/maps/stone.tga\" and more");
+    EXPECT_EQ(texture.fileName, dir.path() + "/maps/stone.tga");
+    ASSERT_NE(texture.texture, 0u);
+    EXPECT_EQ(textureImage(GL_RGB), tgaTexels(2, 2, 24));
+}
+
+TEST_F(GLTextureTest, loadsNothingForANameOfQuotesOnly)
+{
+    GLTexture texture;
+    GLRecorder recorder;
+    load(texture, "\"\"\"");
+    EXPECT_EQ(texture.fileName, "");
+    EXPECT_EQ(texture.texture, 0u);
+    EXPECT_TRUE(recorder.calls().empty());
+}
+
+TEST_F(GLTextureTest, treatsTgaAnywhereInTheNameAsTga)
+{
+    GLTexture texture;
+    load(texture, dir.write("a.tga.bak", tgaFile(2, 2, 24)));
+    EXPECT_NE(texture.texture, 0u);
+}
+
+TEST_F(GLTextureTest, sendsBmpNamesToTheBmpLoaderOnly)
+{
+    // TGA bytes under a .bmp name: the BMP reader refuses them and the TGA reader never sees them.
+    GLTexture texture;
+    load(texture, dir.write("brick.bmp", tgaFile(2, 2, 24)));
+    EXPECT_EQ(texture.texture, 0u);
+    EXPECT_EQ(texture.width, 0);
+
+    load(texture, dir.write("tile.bmp", bmpFile(4, 2, bmpPixelArea(4, 2), 0)));
+    ASSERT_NE(texture.texture, 0u);
+    EXPECT_EQ(textureLevel(GL_TEXTURE_INTERNAL_FORMAT), GL_RGB);
+    EXPECT_EQ(textureImage(GL_RGB), bmpTexels(4, 2));
+}
+
+TEST_F(GLTextureTest, sendsANameWithBothExtensionsToBothLoadersBmpFirst)
+{
+    for (const bool asBmp : {true, false}) {
+        SCOPED_TRACE(asBmp ? "BMP bytes" : "TGA bytes");
+        const std::string path = dir.write(asBmp ? "x1.bmp.tga" : "x2.bmp.tga",
+                                           asBmp ? bmpFile(4, 2, bmpPixelArea(4, 2), 0) : tgaFile(4, 2, 24));
+        GLTexture texture;
+        GLRecorder recorder;
+        load(texture, path);
+        EXPECT_EQ(recorder.count("gluBuild2DMipmaps"), 1u);
+        recorder.pause();
+        EXPECT_EQ(textureImage(GL_RGB), asBmp ? bmpTexels(4, 2) : tgaTexels(4, 2, 24));
+    }
+}
+
+TEST_F(GLTextureTest, loadsBmpRowsPaddedToFourBytes)
+{
+    // Width 7 pads rows of 21 bytes to 24; the mipmap build scales it to 8 × 4.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const Bytes area = bmpPixelArea(7, 3);
+    GLTexture texture;
+    load(texture, dir.write("pad.bmp", bmpFile(7, 3, area, std::uint32_t(area.size()))));
+    ASSERT_NE(texture.texture, 0u);
+    EXPECT_EQ(texture.width, 7);
+    EXPECT_EQ(texture.height, 3);
+    EXPECT_EQ(unpackAlignment(), 4);
+    EXPECT_EQ(textureLevel(GL_TEXTURE_WIDTH), 8);
+    EXPECT_EQ(textureLevel(GL_TEXTURE_HEIGHT), 4);
+    EXPECT_EQ(textureImage(GL_RGB), mipmappedLevelZero(GL_RGB, 7, 3, GL_RGB, bmpTexels(7, 3)));
+}
+
+TEST_F(GLTextureTest, readsTightTgaRowsWhateverAlignmentWasSet)
+{
+    // Rows of 2 × 3 bytes, which alignment 8 would skew and overrun.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    GLTexture texture;
+    load(texture, dir.write("odd.tga", tgaFile(2, 4, 24)));
+    EXPECT_EQ(unpackAlignment(), 1);
+    EXPECT_EQ(textureImage(GL_RGB), tgaTexels(2, 4, 24));
+}
+
+TEST_F(GLTextureTest, buildsTwoByTwoColourTextureAndLeavesAlignmentAtOne)
+{
+    GLTexture texture;
+    texture.width = 5;
+    texture.height = 7;
+    GLRecorder recorder;
+    texture.BuildColorTexture(255, 0, 0);
+    const std::vector<GLCall> expected = {
+        call("glGenTextures", {1, double(texture.texture)}),
+        call("glBindTexture", {GL_TEXTURE_2D, double(texture.texture)}),
+        call("glPixelStorei", {GL_UNPACK_ALIGNMENT, 1}),
+        call("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST}),
+        call("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR}),
+        call("gluBuild2DMipmaps", {GL_TEXTURE_2D, 3, 2, 2, GL_RGB, GL_UNSIGNED_BYTE}),
+    };
+    EXPECT_EQ(recorder.calls(), expected);
+    recorder.pause();
+    EXPECT_NE(texture.texture, 0u);
+    EXPECT_EQ(textureLevel(GL_TEXTURE_WIDTH), 2);
+    EXPECT_EQ(textureLevel(GL_TEXTURE_HEIGHT), 2);
+    EXPECT_EQ(textureImage(GL_RGB), (Bytes{255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0}));
+    EXPECT_EQ(unpackAlignment(), 1);
+    EXPECT_EQ(texture.width, 5);
+    EXPECT_EQ(texture.height, 7);
+}
+
+TEST_F(GLTextureTest, useOnNewObjectEnablesTexturingAndBindsNameZero)
+{
+    GLuint other = 0;
+    glGenTextures(1, &other);
+    glBindTexture(GL_TEXTURE_2D, other);
+    glDisable(GL_TEXTURE_2D);
+    GLTexture texture;
+    texture.Use();
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(boundTexture(), 0u);
+}
+
+TEST_F(GLTextureTest, useBindsTheTextureMadeLast)
+{
+    GLTexture texture;
+    texture.BuildColorTexture(0, 255, 0);
+    const unsigned int colour = texture.texture;
+    load(texture, dir.write("last.tga", tgaFile(2, 2, 24)));
+    ASSERT_NE(texture.texture, colour);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    texture.Use();
+    EXPECT_EQ(boundTexture(), texture.texture);
+
+    load(texture, dir.path() + "/missing.tga");
+    texture.Use();
+    EXPECT_EQ(boundTexture(), texture.texture); // a failed load changes nothing
+}
+
+// A TGA that one field makes unacceptable, and what the loader keeps of its header.
+struct RejectedTga {
+    const char* name;
+    Bytes file;
+    int width;  // what `width` holds after the load
+    int height;
+};
+
+Bytes tgaWith(std::size_t offset, std::uint8_t value)
+{
+    Bytes file = tgaFile(4, 2, 24);
+    file[offset] = value;
+    return file;
+}
+
+Bytes truncated(Bytes file, std::size_t size)
+{
+    file.resize(size);
+    return file;
+}
+
+Bytes hugeHeader()
+{
+    Bytes file = tgaFile(1, 1, 32);
+    put16(file, 12, 65535);
+    put16(file, 14, 65535);
+    return file;
+}
+
+std::vector<RejectedTga> rejectedTgas()
+{
+    return {
+        {"runLengthEncoded", tgaWith(2, 10), -1, -1},
+        {"imageIdentifier", tgaWith(0, 6), -1, -1},
+        {"colourMap", tgaWith(1, 1), -1, -1},
+        {"colourMapSpecification", tgaWith(5, 1), -1, -1},
+        {"xOrigin", tgaWith(8, 1), -1, -1},
+        {"yOrigin", tgaWith(10, 1), -1, -1},
+        {"headerCutAtEleven", truncated(tgaFile(4, 2, 24), 11), -1, -1},
+        {"headerCutAtSeventeen", truncated(tgaFile(4, 2, 24), 17), -1, -1},
+        {"sixteenBits", tgaWith(16, 16), 4, 2},
+        {"eightBits", tgaWith(16, 8), 4, 2},
+        {"zeroWidth", tgaWith(12, 0), 0, 2},
+        {"zeroHeight", tgaWith(14, 0), 4, 0},
+        {"pixelsCutShort", truncated(tgaFile(4, 2, 32), 18 + 4 * 2 * 4 - 1), 4, 2},
+        {"hugeSizeInTinyFile", hugeHeader(), 65535, 65535},
+    };
+}
+
+TEST_F(GLTextureTest, rejectsTgaOutsideTheAcceptedLayout)
+{
+    for (const RejectedTga& row : rejectedTgas()) {
+        SCOPED_TRACE(row.name);
+        GLTexture texture;
+        texture.BuildColorTexture(1, 2, 3);
+        const unsigned int before = texture.texture;
+        texture.width = -1;
+        texture.height = -1;
+        GLRecorder recorder;
+        load(texture, dir.write(std::string(row.name) + ".tga", row.file));
+        EXPECT_EQ(texture.texture, before);
+        EXPECT_EQ(texture.width, row.width);
+        EXPECT_EQ(texture.height, row.height);
+        EXPECT_TRUE(recorder.calls().empty());
+    }
+}
+
+TEST_F(GLTextureTest, ignoresMissingFile)
+{
+    GLTexture texture;
+    GLRecorder recorder;
+    load(texture, dir.path() + "/nothing/here.tga");
+    load(texture, dir.path() + "/nothing.bmp");
+    EXPECT_EQ(texture.texture, 0u);
+    EXPECT_TRUE(recorder.calls().empty());
+}
+
+} // namespace
+} // namespace kv248::test

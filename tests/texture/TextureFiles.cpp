@@ -1,0 +1,195 @@
+#include "TextureFiles.h"
+
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace kv248::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir()
+{
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        static const char digits[] = "0123456789abcdef";
+        std::string name = "kv248-texture-";
+        for (int i = 0; i < 16; ++i)
+            name += digits[random() % 16];
+        std::error_code error;
+        if (fs::create_directory(base / name, error))
+            path_ = (base / name).string();
+    }
+}
+
+TempDir::~TempDir()
+{
+    std::error_code error;
+    if (!path_.empty())
+        fs::remove_all(path_, error);
+}
+
+std::string TempDir::write(const std::string& relative, const Bytes& bytes) const
+{
+    const fs::path file = fs::path(path_) / relative;
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return file.string();
+}
+
+std::uint8_t patternByte(int pixel, int channel)
+{
+    return std::uint8_t(pixel * 7 + channel * 61 + 11);
+}
+
+Bytes tgaFile(int width, int height, int bits)
+{
+    Bytes file(18, 0);
+    file[2] = 2;
+    put16(file, 12, std::uint16_t(width));
+    put16(file, 14, std::uint16_t(height));
+    file[16] = std::uint8_t(bits);
+    const int channels = bits / 8;
+    for (int p = 0; p < width * height; ++p)
+        for (int c = 0; c < channels; ++c)
+            file.push_back(patternByte(p, c));
+    return file;
+}
+
+Bytes tgaTexels(int width, int height, int bits)
+{
+    const int channels = bits / 8;
+    static const int fromFile[4] = {2, 1, 0, 3}; // red, green, blue, alpha from blue, green, red, alpha
+    Bytes texels;
+    for (int p = 0; p < width * height; ++p)
+        for (int c = 0; c < channels; ++c)
+            texels.push_back(patternByte(p, fromFile[c]));
+    return texels;
+}
+
+Bytes bmpFile(int width, int height, const Bytes& pixelArea, std::uint32_t imageSizeField)
+{
+    Bytes file(54 + pixelArea.size(), 0);
+    std::copy(pixelArea.begin(), pixelArea.end(), file.begin() + 54);
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(file, 2, std::uint32_t(54 + pixelArea.size()));
+    put32(file, 10, 54);
+    put32(file, 14, 40);
+    put32(file, 18, std::uint32_t(width));
+    put32(file, 22, std::uint32_t(height));
+    put16(file, 26, 1);
+    put16(file, 28, 24);
+    put32(file, 34, imageSizeField);
+    return file;
+}
+
+Bytes bmpPixelArea(int width, int height)
+{
+    const int stride = (width * 3 + 3) / 4 * 4;
+    Bytes area(std::size_t(stride) * std::size_t(height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                area[std::size_t(y * stride + x * 3 + c)] = patternByte(y * width + x, c);
+    return area;
+}
+
+Bytes bmpTexels(int width, int height, Bytes area, std::size_t swapped)
+{
+    const std::size_t stride = std::size_t(width * 3 + 3) / 4 * 4;
+    area.resize(std::max(area.size(), stride * std::size_t(height)), 0);
+    swapped = std::min(swapped, area.size());
+    for (std::size_t i = 0; i + 2 < swapped; i += 3)
+        std::swap(area[i], area[i + 2]);
+    Bytes texels;
+    for (int y = 0; y < height; ++y)
+        texels.insert(texels.end(), area.begin() + std::ptrdiff_t(stride * std::size_t(y)),
+                      area.begin() + std::ptrdiff_t(stride * std::size_t(y) + std::size_t(width) * 3));
+    return texels;
+}
+
+Bytes bmpTexels(int width, int height)
+{
+    const Bytes area = bmpPixelArea(width, height);
+    return bmpTexels(width, height, area, area.size());
+}
+
+Bytes mipmappedLevelZero(GLint internalFormat, int width, int height, GLenum format, const Bytes& pixels)
+{
+    GLint previousTexture = 0;
+    GLint previousAlignment = 4;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, internalFormat, width, height, format, GL_UNSIGNED_BYTE, pixels.data());
+    Bytes texels = textureImage(format);
+    glDeleteTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, GLuint(previousTexture));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
+    return texels;
+}
+
+void put16(Bytes& bytes, std::size_t offset, std::uint16_t value)
+{
+    bytes[offset] = std::uint8_t(value);
+    bytes[offset + 1] = std::uint8_t(value >> 8);
+}
+
+void put32(Bytes& bytes, std::size_t offset, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+}
+
+Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+GLint textureLevel(GLenum parameter, GLint level)
+{
+    GLint value = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, parameter, &value);
+    return value;
+}
+
+Bytes textureImage(GLenum format, GLint level)
+{
+    const int channels = format == GL_RGBA ? 4 : 3;
+    Bytes texels(std::size_t(textureLevel(GL_TEXTURE_WIDTH, level)) * std::size_t(textureLevel(GL_TEXTURE_HEIGHT, level))
+                 * std::size_t(channels));
+    GLint packAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, level, format, GL_UNSIGNED_BYTE, texels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    return texels;
+}
+
+GLuint boundTexture()
+{
+    GLint name = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    return GLuint(name);
+}
+
+GLint unpackAlignment()
+{
+    GLint value = -1;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &value);
+    return value;
+}
+
+} // namespace kv248::test
