@@ -23,7 +23,6 @@ struct RealFile {
     int vertices;
     int faces;
     int materials;
-    bool bmpMap; // its one material's map is a BMP shipped beside it
 };
 
 std::string dataPath(const char* path) { return std::string(KV248_TEST_DATA_DIR) + "/3ds/" + path; }
@@ -52,24 +51,6 @@ TEST_P(Model3dsRealFile, loadsTheCountsItHolds)
     }
 }
 
-TEST_P(Model3dsRealFile, loadsItsBmpMap)
-{
-    const RealFile& f = GetParam();
-    if (!f.bmpMap)
-        GTEST_SKIP() << "no BMP map";
-    auto model = loadPath(dataPath(f.path));
-    ASSERT_EQ(model->materialCount, 1);
-    const unsigned name = model->materials[0].texture.texture;
-    ASSERT_NE(name, 0u);
-    glBindTexture(GL_TEXTURE_2D, name);
-    GLint width = 0;
-    GLint height = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-    EXPECT_EQ(width, 256);
-    EXPECT_EQ(height, 256);
-}
-
 TEST_P(Model3dsRealFile, rendersInsideItsBounds)
 {
     const RealFile& f = GetParam();
@@ -84,16 +65,29 @@ TEST_P(Model3dsRealFile, rendersInsideItsBounds)
             low[i % 3] = std::min(low[i % 3], mesh.vertices[i]);
             high[i % 3] = std::max(high[i % 3], mesh.vertices[i]);
         }
-    // Look along −z at the middle half of the view: the model's box spans
-    // pixels 64 to 192 on its longer side.
-    const float half = std::max(high[0] - low[0], high[1] - low[1]) / 2;
-    const float cx = (low[0] + high[0]) / 2;
-    const float cy = (low[1] + high[1]) / 2;
+    // Look along the model's thinnest axis (a flat model seen edge-on shows
+    // nothing): u and v are the two others, and the box spans pixels 64 to
+    // 192 on the longer of them.
+    int u = 0, v = 1, w = 2;
+    const auto extent = [&](int axis) { return high[axis] - low[axis]; };
+    if (extent(0) <= extent(1) && extent(0) <= extent(2))
+        u = 1, v = 2, w = 0;
+    else if (extent(1) <= extent(0) && extent(1) <= extent(2))
+        u = 2, v = 0, w = 1;
+    const float half = std::max(extent(u), extent(v)) / 2;
+    const float cu = (low[u] + high[u]) / 2;
+    const float cv = (low[v] + high[v]) / 2;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(cx - 2 * half, cx + 2 * half, cy - 2 * half, cy + 2 * half, -high[2] - 1, -low[2] + 1);
+    glOrtho(cu - 2 * half, cu + 2 * half, cv - 2 * half, cv + 2 * half, -high[w] - 1, -low[w] + 1);
     glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    // Model axes u, v, w become eye x, y, z: a cyclic permutation, so a rotation.
+    GLfloat axes[16] = {};
+    axes[4 * u + 0] = 1;
+    axes[4 * v + 1] = 1;
+    axes[4 * w + 2] = 1;
+    axes[15] = 1;
+    glLoadMatrixf(axes);
     glClearColor(1 / 255.0f, 2 / 255.0f, 3 / 255.0f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     model->Draw();
@@ -101,9 +95,8 @@ TEST_P(Model3dsRealFile, rendersInsideItsBounds)
 
     const auto pixels = gl().readPixelsRGB();
     const int size = gl().width();
-    auto box = [&](int axis, float value) { return 128 + (value - (axis ? cy : cx)) / half * 64; };
-    const float x0 = box(0, low[0]) - 2, x1 = box(0, high[0]) + 2;
-    const float y0 = box(1, low[1]) - 2, y1 = box(1, high[1]) + 2;
+    const float x0 = 128 + (low[u] - cu) / half * 64 - 2, x1 = 128 + (high[u] - cu) / half * 64 + 2;
+    const float y0 = 128 + (low[v] - cv) / half * 64 - 2, y1 = 128 + (high[v] - cv) / half * 64 + 2;
     int inside = 0;
     int outside = 0;
     for (int y = 0; y < size; ++y)
@@ -120,19 +113,38 @@ TEST_P(Model3dsRealFile, rendersInsideItsBounds)
 INSTANTIATE_TEST_SUITE_P(
     Files, Model3dsRealFile,
     ::testing::Values(
-        RealFile{"cubeWithDiffuseTexture", "assimp/cube_with_diffuse_texture.3DS", 1, 32, 12, 1, false},
-        RealFile{"cubeWithSpecularTexture", "assimp/cube_with_specular_texture.3DS", 1, 32, 12, 1, false},
-        RealFile{"cubesWithAlpha", "assimp/cubes_with_alpha.3DS", 5, 130, 60, 5, false},
-        RealFile{"test1", "assimp/test1.3ds", 9, 288, 108, 3, false},
+        RealFile{"cubeWithDiffuseTexture", "assimp/cube_with_diffuse_texture.3DS", 1, 32, 12, 1},
+        RealFile{"cubeWithSpecularTexture", "assimp/cube_with_specular_texture.3DS", 1, 32, 12, 1},
+        RealFile{"cubesWithAlpha", "assimp/cubes_with_alpha.3DS", 5, 130, 60, 5},
+        RealFile{"test1", "assimp/test1.3ds", 9, 288, 108, 3},
         RealFile{"uvTransform", "assimp/UVTransformTest/UVTransform_OffsetU0.56V0.5_ScaleU10V2_Rotate45.3DS", 1, 25,
-                 32, 1, false},
+                 32, 1},
         RealFile{"cubeWithTextureTransformations", "online3dviewer/cube_with_texture_transformations.3ds", 1, 8, 12,
-                 5, false},
-        RealFile{"marRifle", "assimp-nonbsd/mar_rifle.3ds", 1, 421, 572, 1, true},
-        RealFile{"mp5Sil", "assimp-nonbsd/mp5_sil.3ds", 1, 256, 366, 1, true}),
+                 5},
+        RealFile{"marRifle", "assimp-nonbsd/mar_rifle.3ds", 1, 421, 572, 1},
+        RealFile{"mp5Sil", "assimp-nonbsd/mp5_sil.3ds", 1, 256, 366, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using Model3dsRealFiles = ModelTest;
+
+TEST_F(Model3dsRealFiles, loadTheRiflesBmpMaps)
+{
+    // mp5_sil names its map MP5SIL.BMP; the file beside it is mp5sil.bmp.
+    for (const char* path : {"assimp-nonbsd/mar_rifle.3ds", "assimp-nonbsd/mp5_sil.3ds"}) {
+        SCOPED_TRACE(path);
+        auto model = loadPath(dataPath(path));
+        ASSERT_EQ(model->materialCount, 1);
+        const unsigned name = model->materials[0].texture.texture;
+        ASSERT_NE(name, 0u);
+        glBindTexture(GL_TEXTURE_2D, name);
+        GLint width = 0;
+        GLint height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        EXPECT_EQ(width, 256);
+        EXPECT_EQ(height, 256);
+    }
+}
 
 TEST_F(Model3dsRealFiles, textPosingAsModelLoadsEmpty)
 {
