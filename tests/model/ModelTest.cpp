@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "GLRecorder.h"
-#include "ModelTestSupport.h"
+#include "Model3dsTestSupport.h"
 
 namespace kv248::test {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-using ModelNode = ModelTest;
+using ModelNode = Model3dsTest;
 
 std::string rifle() { return std::string(KV248_TEST_DATA_DIR) + "/3ds/assimp-nonbsd/mar_rifle.3ds"; }
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "GLRecorder.h"
-#include "ModelTestSupport.h"
+#include "Model3dsTestSupport.h"
 
 namespace kv248::test {
 namespace {
@@ -70,7 +70,7 @@ struct DamagedCase {
     std::function<void(const Model_3DS&)> check;
 };
 
-class Model3dsDamagedFile : public ModelTest, public ::testing::WithParamInterface<DamagedCase> {};
+class Model3dsDamagedFile : public Model3dsTest, public ::testing::WithParamInterface<DamagedCase> {};
 
 TEST_P(Model3dsDamagedFile, loadsWhatPrecedesTheDamageAndDraws)
 {

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "GLRecorder.h"
-#include "ModelTestSupport.h"
+#include "Model3dsTestSupport.h"
 
 namespace kv248::test {
 namespace {
@@ -22,7 +22,7 @@ using ::testing::IsEmpty;
 
 const std::vector<Point> kTriangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 
-using Model3dsDraw = ModelTest;
+using Model3dsDraw = Model3dsTest;
 
 // Two meshes: "a" with texture coordinates and one group of "red"; "b" with
 // none, a group of no material and one of "red".
@@ -111,7 +111,7 @@ TEST_F(Model3dsDraw, issuesTheExactCallSequence)
     EXPECT_EQ(depth, 1);
 }
 
-class Model3dsNormalLines : public ModelTest, public ::testing::WithParamInterface<bool> {};
+class Model3dsNormalLines : public Model3dsTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(Model3dsNormalLines, switchStateAroundEveryLine)
 {
@@ -245,7 +245,7 @@ struct PlacementCase {
     std::array<Vertex, 2> normalAtFirst; // the normal line of stored vertex (1, 0, 0)
 };
 
-class Model3dsPlacement : public ModelTest, public ::testing::WithParamInterface<PlacementCase> {};
+class Model3dsPlacement : public Model3dsTest, public ::testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(Model3dsPlacement, movesTrianglesAndNormalLines)
 {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "GLRecorder.h"
-#include "ModelTestSupport.h"
+#include "Model3dsTestSupport.h"
 
 namespace kv248::test {
 namespace {
@@ -26,7 +26,7 @@ auto isXYZ(float x, float y, float z)
 // The unit triangle of the file's xy plane, which the model's axes put in the xz plane.
 const std::vector<Point> kTriangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 
-using Model3dsGeometry = ModelTest;
+using Model3dsGeometry = Model3dsTest;
 
 TEST_F(Model3dsGeometry, storesFileZAsYAndFileYAsMinusZ)
 {
@@ -107,7 +107,7 @@ struct TexCoordCase {
     std::vector<float> expected;
 };
 
-class Model3dsTexCoords : public ModelTest, public ::testing::WithParamInterface<TexCoordCase> {};
+class Model3dsTexCoords : public Model3dsTest, public ::testing::WithParamInterface<TexCoordCase> {};
 
 TEST_P(Model3dsTexCoords, givesEveryVertexAPair)
 {
@@ -176,7 +176,7 @@ struct EmptyCase {
     int materials;
 };
 
-class Model3dsEmptyParts : public ModelTest, public ::testing::WithParamInterface<EmptyCase> {};
+class Model3dsEmptyParts : public Model3dsTest, public ::testing::WithParamInterface<EmptyCase> {};
 
 TEST_P(Model3dsEmptyParts, leaveZeroCountsAndNoArrays)
 {

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "GLRecorder.h"
-#include "ModelTestSupport.h"
+#include "Model3dsTestSupport.h"
 
 namespace kv248::test {
 namespace {
@@ -56,7 +56,7 @@ struct ColorCase {
     std::uint8_t red, green, blue;
 };
 
-class Model3dsDiffuse : public ModelTest, public ::testing::WithParamInterface<ColorCase> {};
+class Model3dsDiffuse : public Model3dsTest, public ::testing::WithParamInterface<ColorCase> {};
 
 TEST_P(Model3dsDiffuse, becomesTheColourOfItsTexture)
 {
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Texture maps --------------------------------------------------------------
 
-class Model3dsTextureMap : public ModelTest, public ::testing::WithParamInterface<std::uint16_t> {};
+class Model3dsTextureMap : public Model3dsTest, public ::testing::WithParamInterface<std::uint16_t> {};
 
 TEST_P(Model3dsTextureMap, loadsTheMapBesideTheModelInsteadOfTheColour)
 {
@@ -123,7 +123,7 @@ TEST_P(Model3dsTextureMap, loadsTheMapBesideTheModelInsteadOfTheColour)
 INSTANTIATE_TEST_SUITE_P(Chunks, Model3dsTextureMap, ::testing::Values(0xA200, 0xA030),
                          [](const auto& info) { return info.param == 0xA200 ? "A200" : "A030"; });
 
-using Model3dsMaps = ModelTest;
+using Model3dsMaps = Model3dsTest;
 
 TEST_F(Model3dsMaps, texturePathsOfAnyLengthLoad)
 {
@@ -164,7 +164,7 @@ TEST_F(Model3dsMaps, missingMapGetsNoColourTextureAndDrawsWithTextureZero)
 
 // --- Face groups and their materials -----------------------------------------------
 
-using Model3dsFaceGroups = ModelTest;
+using Model3dsFaceGroups = Model3dsTest;
 
 const std::vector<Point> kSquare = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
 const std::vector<Face> kThreeFaces = {{0, 1, 2}, {0, 2, 3}, {1, 2, 3}};

@@ -11,7 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ModelTestSupport.h"
+#include "Model3dsTestSupport.h"
 
 namespace kv248::test {
 namespace {
@@ -27,7 +27,7 @@ struct RealFile {
 
 std::string dataPath(const char* path) { return std::string(KV248_TEST_DATA_DIR) + "/3ds/" + path; }
 
-class Model3dsRealFile : public ModelTest, public ::testing::WithParamInterface<RealFile> {};
+class Model3dsRealFile : public Model3dsTest, public ::testing::WithParamInterface<RealFile> {};
 
 TEST_P(Model3dsRealFile, loadsTheCountsItHolds)
 {
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         RealFile{"mp5Sil", "assimp-nonbsd/mp5_sil.3ds", 1, 256, 366, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-using Model3dsRealFiles = ModelTest;
+using Model3dsRealFiles = Model3dsTest;
 
 TEST_F(Model3dsRealFiles, loadTheRiflesBmpMaps)
 {

@@ -16,7 +16,7 @@
 namespace kv248::test {
 
 /// Loads models written into a directory of the test's own.
-class ModelTest : public GLTest {
+class Model3dsTest : public GLTest {
 protected:
     /// Writes the bytes to `name` in the test's directory and loads them.
     std::unique_ptr<Model_3DS> load(const Bytes& bytes, const std::string& name = "model.3ds")
