@@ -113,7 +113,8 @@ void Model_3DS::WalkChunks(long from, long end, Handler&& handle)
             || std::uint64_t(length) - kHeaderSize > std::uint64_t(end - childStart))
             return;
         handle(id, static_cast<long>(length), childStart);
-        // The child has left the position at its payload start; skip its payload.
+        // On to the next sibling: the child's payload skipped from its start,
+        // where the child has left the position, whatever it read.
         filePosition = childStart + static_cast<long>(length) - kHeaderSize;
     }
 }
