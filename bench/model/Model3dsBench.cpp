@@ -1,0 +1,319 @@
+// Loading 3DS files with Model_3DS beside assimp and lib3ds, and the frame
+// cost of Model_3DS::Draw beside raw glDrawElements of the same arrays.
+//
+// Files: the two largest sample files of the shared collection (skipped
+// when it is absent) and a generated model of four meshes of 60,025
+// vertices and 65,392 faces each. Every reader computes vertex normals as
+// part of its load (lib3ds only when asked: both forms are timed). Model_3DS
+// also makes one 2 × 2 colour texture per material in the current headless
+// context; none of the files names a map it can read.
+//
+// Counters: peak_MB is the highest heap use during one load above what was
+// in use before it, kept_MB what the loaded model holds afterwards.
+#include <GL/gl.h>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "ChunkWriter.h"
+#include "HeadlessGL.h"
+#include "kv248/model/Model_3DS.h"
+
+#ifdef KV248_HAVE_ASSIMP
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#endif
+#ifdef KV248_HAVE_LIB3DS
+#include <lib3ds/file.h>
+#include <lib3ds/mesh.h>
+#endif
+
+namespace {
+
+using kv248::Model_3DS;
+using kv248::bench::AllocationCounter;
+namespace cw = kv248::test;
+
+kv248::test::HeadlessGLContext& context()
+{
+    static auto* instance = new kv248::test::HeadlessGLContext(256, 256);
+    return *instance;
+}
+
+// A 245 × 245 grid, triangulated over its first 134 rows so that the faces
+// fit the 16-bit count, with texture coordinates and one face group.
+cw::Chunk gridObject(int index)
+{
+    constexpr int side = 245;
+    constexpr int rows = 134;
+    std::vector<cw::Point> points;
+    std::vector<std::pair<float, float>> uvs;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const float fx = x / float(side - 1);
+            const float fy = y / float(side - 1);
+            points.push_back({fx * 2 - 1 + index * 2.0f, fy * 2 - 1, 0.1f * std::sin(fx * 20) * std::cos(fy * 20)});
+            uvs.emplace_back(fx, fy);
+        }
+    std::vector<cw::Face> faces;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x + 1 < side; ++x) {
+            const auto a = static_cast<std::uint16_t>(y * side + x);
+            const auto b = static_cast<std::uint16_t>(a + 1);
+            const auto c = static_cast<std::uint16_t>(a + side);
+            const auto d = static_cast<std::uint16_t>(c + 1);
+            faces.push_back({a, b, d});
+            faces.push_back({a, d, c});
+        }
+    std::vector<std::uint16_t> all(faces.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<std::uint16_t>(i);
+    const std::string material = "paint" + std::to_string(index);
+    return cw::object("grid" + std::to_string(index),
+                      {cw::triMesh({cw::vertexList(points), cw::texCoords(uvs),
+                                    cw::faceList(faces, {cw::faceGroup(material, all)})})});
+}
+
+const std::string& generatedModel()
+{
+    static const std::string path = [] {
+        std::vector<cw::Chunk> chunks;
+        for (int i = 0; i < 4; ++i)
+            chunks.push_back(cw::material({cw::materialName("paint" + std::to_string(i)),
+                                           cw::diffuse({cw::byteColor(50 * i, 200, 100)})}));
+        for (int i = 0; i < 4; ++i)
+            chunks.push_back(gridObject(i));
+        const cw::Bytes bytes = cw::modelFile(chunks);
+        const std::string file = (std::filesystem::temp_directory_path() /
+                                  ("kv248-bench-grid-" + std::to_string(getpid()) + ".3ds")).string();
+        if (std::FILE* out = std::fopen(file.c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), out);
+            std::fclose(out);
+        }
+        std::atexit([] { std::remove(generatedModel().c_str()); });
+        return file;
+    }();
+    return path;
+}
+
+std::string sharedModel(const char* name) { return std::string(KV248_SHARED_MODELS_DIR) + "/" + name; }
+
+struct Input {
+    const char* label;
+    std::string path;
+};
+
+std::vector<Input> inputs()
+{
+    return {{"asteroid-high", sharedModel("glmark2/asteroid-high.3ds")},
+            {"pyramob", sharedModel("assimp-nonbsd/pyramob.3DS")},
+            {"generated-4x60k", generatedModel()}};
+}
+
+// Runs one load with the heap counted and reports the counters.
+template <typename Load>
+void countMemory(benchmark::State& state, Load&& load)
+{
+    const std::size_t before = AllocationCounter::current();
+    AllocationCounter::resetPeak();
+    std::size_t kept = 0;
+    load(kept);
+    state.counters["peak_MB"] = double(AllocationCounter::peak() - before) / (1 << 20);
+    state.counters["kept_MB"] = double(kept) / (1 << 20);
+}
+
+bool usable(benchmark::State& state, const std::string& path)
+{
+    if (!std::filesystem::exists(path)) {
+        state.SkipWithError(("absent: " + path).c_str());
+        return false;
+    }
+    return true;
+}
+
+void deleteTextures(Model_3DS& model)
+{
+    for (Model_3DS::Material& material : model.materials)
+        glDeleteTextures(1, &material.texture.texture);
+}
+
+void kv248Load(benchmark::State& state, std::string path)
+{
+    if (!usable(state, path))
+        return;
+    context().makeCurrent();
+    countMemory(state, [&](std::size_t& kept) {
+        const std::size_t before = AllocationCounter::current();
+        auto model = std::make_unique<Model_3DS>();
+        model->Load(path.data());
+        kept = AllocationCounter::current() - before;
+        deleteTextures(*model);
+    });
+    for (auto _ : state) {
+        Model_3DS model;
+        model.Load(path.data());
+        benchmark::DoNotOptimize(model.totalVertexCount);
+        state.PauseTiming();
+        deleteTextures(model);
+        state.ResumeTiming();
+    }
+}
+
+#ifdef KV248_HAVE_ASSIMP
+void assimpLoad(benchmark::State& state, std::string path)
+{
+    if (!usable(state, path))
+        return;
+    Assimp::Importer importer;
+    countMemory(state, [&](std::size_t& kept) {
+        const std::size_t before = AllocationCounter::current();
+        importer.ReadFile(path, 0);
+        kept = AllocationCounter::current() - before;
+        importer.FreeScene();
+    });
+    for (auto _ : state) {
+        const aiScene* scene = importer.ReadFile(path, 0);
+        benchmark::DoNotOptimize(scene);
+        importer.FreeScene();
+    }
+}
+#endif
+
+#ifdef KV248_HAVE_LIB3DS
+void lib3dsLoad(benchmark::State& state, std::string path, bool normals)
+{
+    if (!usable(state, path))
+        return;
+    // Vertex normals per face corner, as lib3ds computes them.
+    auto load = [&](std::vector<std::vector<float>>& out) {
+        Lib3dsFile* file = lib3ds_file_load(path.c_str());
+        if (file && normals)
+            for (Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next) {
+                out.emplace_back(std::size_t(mesh->faces) * 9);
+                lib3ds_mesh_calculate_normals(mesh, reinterpret_cast<Lib3dsVector*>(out.back().data()));
+            }
+        return file;
+    };
+    countMemory(state, [&](std::size_t& kept) {
+        const std::size_t before = AllocationCounter::current();
+        std::vector<std::vector<float>> out;
+        Lib3dsFile* file = load(out);
+        kept = AllocationCounter::current() - before;
+        if (file)
+            lib3ds_file_free(file);
+    });
+    for (auto _ : state) {
+        std::vector<std::vector<float>> out;
+        Lib3dsFile* file = load(out);
+        benchmark::DoNotOptimize(file);
+        if (file)
+            lib3ds_file_free(file);
+    }
+}
+#endif
+
+// --- Drawing ------------------------------------------------------------------
+
+Model_3DS& bigModel()
+{
+    static Model_3DS* model = [] {
+        context().makeCurrent();
+        auto* m = new Model_3DS;
+        std::string path = generatedModel();
+        m->Load(path.data());
+        return m;
+    }();
+    return *model;
+}
+
+void frameSetUp()
+{
+    context().makeCurrent();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1.5, 7.5, -4.5, 4.5, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(1, 1, 1, 1);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void drawModel(benchmark::State& state)
+{
+    Model_3DS& model = bigModel();
+    frameSetUp();
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        model.Draw();
+        glFinish();
+    }
+    state.counters["triangles"] = model.totalFaceCount;
+}
+
+// The same arrays and the same textures, without Draw's placement calls.
+void drawRaw(benchmark::State& state)
+{
+    Model_3DS& model = bigModel();
+    frameSetUp();
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnable(GL_TEXTURE_2D);
+        for (const Model_3DS::Mesh& mesh : model.meshes) {
+            glVertexPointer(3, GL_FLOAT, 0, mesh.vertices.data());
+            glNormalPointer(GL_FLOAT, 0, mesh.normals.data());
+            glTexCoordPointer(2, GL_FLOAT, 0, mesh.textureCoords.data());
+            for (const Model_3DS::FaceGroup& group : mesh.faceGroups) {
+                glBindTexture(GL_TEXTURE_2D, model.materials[group.materialIndex].texture.texture);
+                glDrawElements(GL_TRIANGLES, group.indexCount, GL_UNSIGNED_SHORT, group.indices.data());
+            }
+        }
+        glFinish();
+    }
+    state.counters["triangles"] = model.totalFaceCount;
+}
+
+void registerAll()
+{
+    for (const Input& input : inputs()) {
+        const std::string name = std::string("Load/") + input.label;
+        benchmark::RegisterBenchmark((name + "/kv248").c_str(), kv248Load, input.path)->Unit(benchmark::kMillisecond);
+#ifdef KV248_HAVE_ASSIMP
+        benchmark::RegisterBenchmark((name + "/assimp").c_str(), assimpLoad, input.path)->Unit(benchmark::kMillisecond);
+#endif
+#ifdef KV248_HAVE_LIB3DS
+        benchmark::RegisterBenchmark((name + "/lib3ds").c_str(), lib3dsLoad, input.path, false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/lib3ds+normals").c_str(), lib3dsLoad, input.path, true)
+            ->Unit(benchmark::kMillisecond);
+#endif
+    }
+    benchmark::RegisterBenchmark("Draw/generated-4x60k/Model_3DS::Draw", drawModel)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Draw/generated-4x60k/raw glDrawElements", drawRaw)->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!context().valid()) {
+        std::fprintf(stderr, "no headless GL context: %s\n", context().error().c_str());
+        return 1;
+    }
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,90 @@
+// Any bytes, loaded as a 3DS file by Model_3DS::Load in a real GL context
+// (so the textures a material asks for are made), then drawn.
+#include <GL/gl.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "HeadlessGL.h"
+#include "kv248/model/Model_3DS.h"
+
+namespace {
+
+void writeFile(const std::string& path, const void* data, std::size_t size)
+{
+    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+        if (size > 0)
+            std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    }
+}
+
+// One context and one private directory for the whole run. The directory
+// holds the input and two maps that inputs may name ("a.tga", "a.bmp").
+struct Harness {
+    Harness() : context(64, 64)
+    {
+        char pattern[] = "/tmp/kv248-fuzz-model-XXXXXX";
+        if (mkdtemp(pattern) != nullptr)
+            dir = pattern;
+        input = dir + "/input.3ds";
+        const unsigned char tga[18 + 12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0,
+                                            1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        writeFile(dir + "/a.tga", tga, sizeof tga);
+        const unsigned char bmp[54 + 16] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0,
+                                            0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0};
+        writeFile(dir + "/a.bmp", bmp, sizeof bmp);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-100, 100, -100, 100, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+    }
+
+    kv248::test::HeadlessGLContext context;
+    std::string dir;
+    std::string input;
+};
+
+Harness& harness()
+{
+    // Never destroyed: the context must outlive every input, and the
+    // directory is removed at exit.
+    static Harness* instance = [] {
+        auto* h = new Harness;
+        std::atexit([] {
+            std::remove((harness().dir + "/input.3ds").c_str());
+            std::remove((harness().dir + "/a.tga").c_str());
+            std::remove((harness().dir + "/a.bmp").c_str());
+            rmdir(harness().dir.c_str());
+        });
+        return h;
+    }();
+    return *instance;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Harness& h = harness();
+    if (!h.context.valid() || h.dir.empty())
+        std::abort();
+    writeFile(h.input, data, size);
+    kv248::Model_3DS model;
+    std::string name = h.input;
+    model.Load(name.data());
+    // Normal lines are immediate mode, one begin/end per vertex: only for small models.
+    model.drawNormals = model.totalVertexCount <= 2048;
+    glLoadIdentity();
+    model.Draw();
+    // The draw reads the client arrays; finish it while they exist.
+    glFinish();
+    // Nothing deletes a model's textures; over millions of inputs they would pile up.
+    for (kv248::Model_3DS::Material& material : model.materials)
+        glDeleteTextures(1, &material.texture.texture);
+    return 0;
+}

@@ -1,0 +1,628 @@
+#include "kv248/model/Model_3DS.h"
+
+#include <GL/gl.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace kv248 {
+
+namespace {
+
+constexpr long kHeaderSize = 6;
+constexpr std::size_t kMaxNameLength = 79;
+
+enum ChunkId : std::uint16_t {
+    kEditor = 0x3D3D,
+    kObject = 0x4000,
+    kTriangularMesh = 0x4100,
+    kVertexList = 0x4110,
+    kFaces = 0x4120,
+    kFaceMaterials = 0x4130,
+    kTexCoords = 0x4140,
+    kMaterial = 0xAFFF,
+    kMaterialName = 0xA000,
+    kDiffuse = 0xA020,
+    kSpecular = 0xA030,
+    kTextureMap = 0xA200,
+    kMapName = 0xA300,
+    kFloatColor = 0x0010,
+    kIntColor = 0x0011,
+    kIntColorGamma = 0x0012,
+    kFloatColorGamma = 0x0013,
+};
+
+std::uint16_t wordAt(const unsigned char* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+std::uint32_t longAt(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
+        | std::uint32_t(p[3]) << 24;
+}
+
+float floatAt(const unsigned char* p)
+{
+    const std::uint32_t bits = longAt(p);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+/// A colour component as a byte: value × 255 truncated toward zero, of which
+/// the low eight bits are kept (1.0 gives 255, 0.5 gives 127, 2.0 gives 254).
+/// A product that no 32-bit integer holds, NaN included, gives 0, as the
+/// truncating conversion of the x86 instruction set does.
+unsigned char colorByte(float component)
+{
+    const float scaled = component * 255.0f;
+    if (!(scaled > -2147483648.0f && scaled < 2147483648.0f))
+        return 0;
+    return static_cast<unsigned char>(static_cast<std::uint32_t>(static_cast<std::int32_t>(scaled)) & 0xFFu);
+}
+
+} // namespace
+
+// --- Reading primitives ---------------------------------------------------
+
+void Model_3DS::ReadFile()
+{
+    fileData.reset();
+    fileSize = 0;
+    // Only a regular file has a size to trust; a device or a pipe reads as empty.
+    struct stat info;
+    if (fstat(fileno(inputFile), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    unsigned char header[kHeaderSize];
+    if (std::fread(header, 1, sizeof header, inputFile) != sizeof header)
+        return;
+    // The first chunk bounds everything that is read; a first chunk that is
+    // shorter than its header or longer than the file leaves nothing to walk.
+    const std::uint32_t length = longAt(header + 2);
+    if (length < kHeaderSize || static_cast<std::uint64_t>(length) > static_cast<std::uint64_t>(info.st_size))
+        return;
+    fileData.reset(new (std::nothrow) unsigned char[length]);
+    if (!fileData)
+        return;
+    std::memcpy(fileData.get(), header, sizeof header);
+    const std::size_t rest = std::fread(fileData.get() + kHeaderSize, 1, length - kHeaderSize, inputFile);
+    fileSize = kHeaderSize + static_cast<long>(rest);
+}
+
+template <typename Handler>
+void Model_3DS::WalkChunks(long from, long end, Handler&& handle)
+{
+    filePosition = from;
+    while (filePosition < end) {
+        // The caller has checked `end` against its parent and the file; no
+        // header is believed unless it fits inside that.
+        if (end - filePosition < kHeaderSize)
+            return;
+        const unsigned char* header = fileData.get() + filePosition;
+        const std::uint16_t id = wordAt(header);
+        const std::uint32_t length = longAt(header + 2);
+        const long childStart = filePosition + kHeaderSize;
+        if (length < kHeaderSize
+            || std::uint64_t(length) - kHeaderSize > std::uint64_t(end - childStart))
+            return;
+        handle(id, static_cast<long>(length), childStart);
+        // On to the next sibling: the child's payload skipped from its start,
+        // where the child has left the position, whatever it read.
+        filePosition = childStart + static_cast<long>(length) - kHeaderSize;
+    }
+}
+
+std::uint16_t Model_3DS::ReadWord(long end)
+{
+    if (end - filePosition < 2) {
+        filePosition = std::max(filePosition, end);
+        return 0;
+    }
+    const std::uint16_t value = wordAt(fileData.get() + filePosition);
+    filePosition += 2;
+    return value;
+}
+
+float Model_3DS::ReadFloat(long end)
+{
+    if (end - filePosition < 4) {
+        filePosition = std::max(filePosition, end);
+        return 0.0f;
+    }
+    const float value = floatAt(fileData.get() + filePosition);
+    filePosition += 4;
+    return value;
+}
+
+unsigned char Model_3DS::ReadByte(long end)
+{
+    if (filePosition >= end)
+        return 0;
+    return fileData[filePosition++];
+}
+
+std::string Model_3DS::ReadName(long end)
+{
+    const unsigned char* start = fileData.get() + filePosition;
+    const long available = std::max(0L, end - filePosition);
+    const void* terminator = std::memchr(start, 0, static_cast<std::size_t>(available));
+    const long length = terminator ? static_cast<const unsigned char*>(terminator) - start : available;
+    std::string name(reinterpret_cast<const char*>(start),
+                     std::min(static_cast<std::size_t>(length), kMaxNameLength));
+    filePosition = terminator ? filePosition + length + 1 : std::max(filePosition, end);
+    return name;
+}
+
+// --- Load -----------------------------------------------------------------
+
+void Model_3DS::Load(char* name)
+{
+    if (name == nullptr)
+        return;
+    // The name may come wrapped in double quotes: keep the first run without one.
+    if (std::strchr(name, '"') != nullptr) {
+        while (*name == '"')
+            ++name;
+        if (*name == '\0')
+            return;
+        if (char* closing = std::strchr(name, '"'))
+            *closing = '\0';
+    }
+    // The directory part, final separator included: everything before the
+    // position where a leftward search from the last character first finds
+    // a slash or backslash just before it. A separator that is the last
+    // character is never found, so "models/" gives "".
+    if (std::strpbrk(name, "/\\") != nullptr) {
+        std::size_t stop = std::strlen(name) - 1;
+        while (stop > 0 && name[stop - 1] != '/' && name[stop - 1] != '\\')
+            --stop;
+        directoryPrefix.assign(name, stop);
+    }
+
+    inputFile = std::fopen(name, "rb");
+    if (inputFile == nullptr)
+        return;
+    ReadFile();
+    std::fclose(inputFile);
+    inputFile = nullptr;
+
+    // A first chunk that the file does not hold whole (it may have shrunk
+    // since its size was read) is not walked.
+    if (fileSize >= kHeaderSize && static_cast<long>(longAt(fileData.get() + 2)) <= fileSize)
+        MainChunkProcessor(static_cast<long>(longAt(fileData.get() + 2)), kHeaderSize);
+    fileData.reset();
+    fileSize = 0;
+    filePosition = 0;
+
+    CalculateNormals();
+    fileName = name;
+
+    long long faces = 0;
+    long long vertices = 0;
+    for (const Mesh& mesh : meshes) {
+        faces += mesh.faceIndexCount / 3;
+        vertices += mesh.vertexCount;
+    }
+    totalFaceCount = static_cast<int>(std::min<long long>(faces, INT_MAX));
+    totalVertexCount = static_cast<int>(std::min<long long>(vertices, INT_MAX));
+
+    // Every vertex gets texture coordinates, so that no draw reads past the
+    // array: those the file did not give are generated as u = x, v = y.
+    for (Mesh& mesh : meshes) {
+        if (mesh.textureCoordCount >= mesh.vertexCount)
+            continue;
+        mesh.textureCoords.resize(2 * static_cast<std::size_t>(mesh.vertexCount));
+        for (int i = mesh.textureCoordCount; i < mesh.vertexCount; ++i) {
+            mesh.textureCoords[2 * i] = mesh.vertices[3 * i];
+            mesh.textureCoords[2 * i + 1] = mesh.vertices[3 * i + 1];
+        }
+        mesh.textureCoordCount = mesh.vertexCount;
+    }
+
+    // Materials without a map are drawn through a texture of their colour.
+    for (Material& material : materials) {
+        if (material.hasTexture)
+            continue;
+        material.texture.BuildColorTexture(material.diffuse.red, material.diffuse.green,
+                                           material.diffuse.blue);
+        material.hasTexture = true;
+    }
+}
+
+void Model_3DS::CalculateNormals()
+{
+    for (Mesh& mesh : meshes) {
+        float* n = mesh.normals.data();
+        const std::size_t count = mesh.normals.size() / 3;
+        for (std::size_t i = 0; i < count; ++i, n += 3) {
+            const double x = n[0];
+            const double y = n[1];
+            const double z = n[2];
+            float length = static_cast<float>(std::sqrt(x * x + y * y + z * z));
+            if (length == 0.0f)
+                length = 1.0f;
+            n[0] /= length;
+            n[1] /= length;
+            n[2] /= length;
+        }
+    }
+}
+
+// --- Geometry chunks --------------------------------------------------------
+
+void Model_3DS::MainChunkProcessor(long chunkLength, long payloadStart)
+{
+    filePosition = payloadStart;
+    WalkChunks(payloadStart, payloadStart + chunkLength - kHeaderSize,
+               [this](std::uint16_t id, long length, long start) {
+                   if (id == kEditor)
+                       EditChunkProcessor(length, start);
+               });
+    filePosition = payloadStart;
+}
+
+void Model_3DS::EditChunkProcessor(long chunkLength, long payloadStart)
+{
+    filePosition = payloadStart;
+    const long end = payloadStart + chunkLength - kHeaderSize;
+    // Materials are read before objects, whatever their order in the file,
+    // so that face groups can find their material by name.
+    WalkChunks(payloadStart, end, [this](std::uint16_t id, long, long) {
+        if (id == kObject)
+            ++objectCount;
+        else if (id == kMaterial)
+            ++materialCount;
+    });
+    if (materialCount > 0) {
+        materials = std::vector<Material>(static_cast<std::size_t>(materialCount));
+        int index = 0;
+        WalkChunks(payloadStart, end, [this, &index](std::uint16_t id, long length, long start) {
+            if (id == kMaterial)
+                MaterialChunkProcessor(length, start, index++);
+        });
+    }
+    if (objectCount > 0) {
+        meshes = std::vector<Mesh>(static_cast<std::size_t>(objectCount));
+        int index = 0;
+        WalkChunks(payloadStart, end, [this, &index](std::uint16_t id, long length, long start) {
+            if (id == kObject)
+                ObjectChunkProcessor(length, start, index++);
+        });
+    }
+    filePosition = payloadStart;
+}
+
+void Model_3DS::ObjectChunkProcessor(long chunkLength, long payloadStart, int meshIndex)
+{
+    filePosition = payloadStart;
+    const long end = payloadStart + chunkLength - kHeaderSize;
+    meshes[meshIndex].name = ReadName(end);
+    // The sub-chunks start after the name's terminator, however long the name.
+    WalkChunks(filePosition, end, [this, meshIndex](std::uint16_t id, long length, long start) {
+        if (id == kTriangularMesh)
+            TriangularMeshChunkProcessor(length, start, meshIndex);
+    });
+    filePosition = payloadStart;
+}
+
+void Model_3DS::TriangularMeshChunkProcessor(long chunkLength, long payloadStart, int meshIndex)
+{
+    filePosition = payloadStart;
+    const long end = payloadStart + chunkLength - kHeaderSize;
+    // Faces are read in a second pass, after the vertices they refer to.
+    WalkChunks(payloadStart, end, [this, meshIndex](std::uint16_t id, long length, long start) {
+        if (id == kVertexList) {
+            VertexListChunkProcessor(length, start, meshIndex);
+        } else if (id == kTexCoords) {
+            TexCoordsChunkProcessor(length, start, meshIndex);
+            meshes[meshIndex].hasTextureCoords = true;
+        }
+    });
+    WalkChunks(payloadStart, end, [this, meshIndex](std::uint16_t id, long length, long start) {
+        if (id == kFaces)
+            FacesDescriptionChunkProcessor(length, start, meshIndex);
+    });
+    filePosition = payloadStart;
+}
+
+void Model_3DS::VertexListChunkProcessor(long chunkLength, long payloadStart, int meshIndex)
+{
+    filePosition = payloadStart;
+    const long end = payloadStart + chunkLength - kHeaderSize;
+    Mesh& mesh = meshes[meshIndex];
+    const std::uint16_t count = ReadWord(end);
+    mesh.vertexCount = count;
+    mesh.vertices.assign(3 * std::size_t(count), 0.0f);
+    mesh.normals.assign(3 * std::size_t(count), 0.0f);
+    const long present = std::min<long>(count, (end - filePosition) / 12);
+    const unsigned char* p = fileData.get() + filePosition;
+    float* v = mesh.vertices.data();
+    for (long i = 0; i < present; ++i, p += 12, v += 3) {
+        // File z is the model's y; file y the model's −z.
+        v[0] = floatAt(p);
+        v[1] = floatAt(p + 8);
+        v[2] = -floatAt(p + 4);
+    }
+    filePosition = payloadStart;
+}
+
+void Model_3DS::TexCoordsChunkProcessor(long chunkLength, long payloadStart, int meshIndex)
+{
+    filePosition = payloadStart;
+    const long end = payloadStart + chunkLength - kHeaderSize;
+    Mesh& mesh = meshes[meshIndex];
+    const std::uint16_t count = ReadWord(end);
+    mesh.textureCoordCount = count;
+    mesh.textureCoords.assign(2 * std::size_t(count), 0.0f);
+    const long present = std::min<long>(count, (end - filePosition) / 8);
+    const unsigned char* p = fileData.get() + filePosition;
+    for (long i = 0; i < 2 * present; ++i, p += 4)
+        mesh.textureCoords[i] = floatAt(p);
+    filePosition = payloadStart;
+}
+
+void Model_3DS::FacesDescriptionChunkProcessor(long chunkLength, long payloadStart, int meshIndex)
+{
+    filePosition = payloadStart;
+    const long end = payloadStart + chunkLength - kHeaderSize;
+    Mesh& mesh = meshes[meshIndex];
+    const std::uint16_t count = ReadWord(end);
+    mesh.faceIndexCount = 3 * count;
+    mesh.faceIndices.assign(3 * std::size_t(count), 0);
+    const long present = std::min<long>(count, (end - filePosition) / 8);
+    const unsigned char* p = fileData.get() + filePosition;
+    const unsigned vertexCount = static_cast<unsigned>(mesh.vertexCount);
+    const float* v = mesh.vertices.data();
+    float* n = mesh.normals.data();
+    for (long f = 0; f < present; ++f, p += 8) {
+        const unsigned a = wordAt(p);
+        const unsigned b = wordAt(p + 2);
+        const unsigned c = wordAt(p + 4);
+        // p + 6 holds the face flags, which are not used.
+        mesh.faceIndices[3 * f] = static_cast<std::uint16_t>(a);
+        mesh.faceIndices[3 * f + 1] = static_cast<std::uint16_t>(b);
+        mesh.faceIndices[3 * f + 2] = static_cast<std::uint16_t>(c);
+        if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
+            continue;
+        // Unnormalised, so that larger faces weigh more in the vertex normal.
+        const float* A = v + 3 * a;
+        const float* B = v + 3 * b;
+        const float* C = v + 3 * c;
+        const float e1[3] = {B[0] - C[0], B[1] - C[1], B[2] - C[2]};
+        const float e2[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
+        const float normal[3] = {e1[1] * e2[2] - e1[2] * e2[1],
+                                 e1[2] * e2[0] - e1[0] * e2[2],
+                                 e1[0] * e2[1] - e1[1] * e2[0]};
+        for (const unsigned vertex : {a, b, c}) {
+            n[3 * vertex] += normal[0];
+            n[3 * vertex + 1] += normal[1];
+            n[3 * vertex + 2] += normal[2];
+        }
+    }
+    // The face groups follow the face records; a count that claims more
+    // faces than the chunk holds leaves no room for them.
+    const long groupsStart = std::min(payloadStart + 2 + 8L * count, end);
+    int groupCount = 0;
+    WalkChunks(groupsStart, end, [&groupCount](std::uint16_t id, long, long) {
+        if (id == kFaceMaterials)
+            ++groupCount;
+    });
+    if (groupCount >= 1) {
+        mesh.faceGroups = std::vector<FaceGroup>(static_cast<std::size_t>(groupCount));
+        mesh.faceGroupCount = groupCount;
+        int index = 0;
+        WalkChunks(groupsStart, end, [this, meshIndex, &index](std::uint16_t id, long length, long start) {
+            if (id == kFaceMaterials)
+                FacesMaterialsListChunkProcessor(length, start, meshIndex, index++);
+        });
+    }
+    filePosition = payloadStart;
+}
+
+// --- Material chunks ----------------------------------------------------------
+
+void Model_3DS::FacesMaterialsListChunkProcessor(long chunkLength, long payloadStart, int meshIndex,
+                                                 int groupIndex)
+{
+    filePosition = payloadStart;
+    const long end = payloadStart + chunkLength - kHeaderSize;
+    Mesh& mesh = meshes[meshIndex];
+    FaceGroup& group = mesh.faceGroups[groupIndex];
+    const std::string materialName = ReadName(end);
+    group.materialIndex = materialCount;
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        if (materials[i].name == materialName) {
+            group.materialIndex = static_cast<int>(i);
+            break;
+        }
+    }
+    const std::uint16_t count = ReadWord(end);
+    const long present = std::min<long>(count, (end - filePosition) / 2);
+    const unsigned char* numbers = fileData.get() + filePosition;
+    const unsigned faceCount = static_cast<unsigned>(mesh.faceIndexCount / 3);
+    const unsigned vertexCount = static_cast<unsigned>(mesh.vertexCount);
+    // A face is drawn only when it exists and all its vertices do.
+    auto drawable = [&](unsigned face) {
+        if (face >= faceCount)
+            return false;
+        const std::uint16_t* abc = &mesh.faceIndices[3 * face];
+        return abc[0] < vertexCount && abc[1] < vertexCount && abc[2] < vertexCount;
+    };
+    std::size_t kept = 0;
+    for (long i = 0; i < present; ++i)
+        kept += drawable(wordAt(numbers + 2 * i));
+    group.indices.resize(3 * kept);
+    group.indexCount = static_cast<int>(3 * kept);
+    std::uint16_t* out = group.indices.data();
+    for (long i = 0; i < present; ++i) {
+        const unsigned face = wordAt(numbers + 2 * i);
+        if (!drawable(face))
+            continue;
+        std::memcpy(out, &mesh.faceIndices[3 * face], 3 * sizeof *out);
+        out += 3;
+    }
+    filePosition = payloadStart;
+}
+
+void Model_3DS::MaterialChunkProcessor(long chunkLength, long payloadStart, int materialIndex)
+{
+    filePosition = payloadStart;
+    WalkChunks(payloadStart, payloadStart + chunkLength - kHeaderSize,
+               [this, materialIndex](std::uint16_t id, long length, long start) {
+                   if (id == kMaterialName)
+                       MaterialNameChunkProcessor(length, start, materialIndex);
+                   else if (id == kDiffuse)
+                       DiffuseColorChunkProcessor(length, start, materialIndex);
+                   else if (id == kSpecular || id == kTextureMap)
+                       TextureMapChunkProcessor(length, start, materialIndex);
+               });
+    filePosition = payloadStart;
+}
+
+void Model_3DS::MaterialNameChunkProcessor(long chunkLength, long payloadStart, int materialIndex)
+{
+    filePosition = payloadStart;
+    materials[materialIndex].name = ReadName(payloadStart + chunkLength - kHeaderSize);
+    filePosition = payloadStart;
+}
+
+void Model_3DS::DiffuseColorChunkProcessor(long chunkLength, long payloadStart, int materialIndex)
+{
+    filePosition = payloadStart;
+    // Each colour form overwrites the last: the last one in the file wins.
+    WalkChunks(payloadStart, payloadStart + chunkLength - kHeaderSize,
+               [this, materialIndex](std::uint16_t id, long length, long start) {
+                   if (id == kFloatColor || id == kFloatColorGamma)
+                       FloatColorChunkProcessor(length, start, materialIndex);
+                   else if (id == kIntColor || id == kIntColorGamma)
+                       IntColorChunkProcessor(length, start, materialIndex);
+               });
+    filePosition = payloadStart;
+}
+
+void Model_3DS::FloatColorChunkProcessor(long chunkLength, long payloadStart, int materialIndex)
+{
+    filePosition = payloadStart;
+    const long end = payloadStart + chunkLength - kHeaderSize;
+    Color& diffuse = materials[materialIndex].diffuse;
+    diffuse.red = colorByte(ReadFloat(end));
+    diffuse.green = colorByte(ReadFloat(end));
+    diffuse.blue = colorByte(ReadFloat(end));
+    diffuse.alpha = 255;
+    filePosition = payloadStart;
+}
+
+void Model_3DS::IntColorChunkProcessor(long chunkLength, long payloadStart, int materialIndex)
+{
+    filePosition = payloadStart;
+    const long end = payloadStart + chunkLength - kHeaderSize;
+    Color& diffuse = materials[materialIndex].diffuse;
+    diffuse.red = ReadByte(end);
+    diffuse.green = ReadByte(end);
+    diffuse.blue = ReadByte(end);
+    diffuse.alpha = 255;
+    filePosition = payloadStart;
+}
+
+void Model_3DS::TextureMapChunkProcessor(long chunkLength, long payloadStart, int materialIndex)
+{
+    filePosition = payloadStart;
+    WalkChunks(payloadStart, payloadStart + chunkLength - kHeaderSize,
+               [this, materialIndex](std::uint16_t id, long length, long start) {
+                   if (id == kMapName)
+                       MapNameChunkProcessor(length, start, materialIndex);
+               });
+    filePosition = payloadStart;
+}
+
+void Model_3DS::MapNameChunkProcessor(long chunkLength, long payloadStart, int materialIndex)
+{
+    filePosition = payloadStart;
+    Material& material = materials[materialIndex];
+    // The map is looked up beside the model: the prefix and the name joined
+    // as they are, without a separator in between.
+    std::string path = directoryPrefix + ReadName(payloadStart + chunkLength - kHeaderSize);
+    material.texture.Load(path.data());
+    // Set even when no image was loaded: such a material is drawn with what
+    // its texture holds (name 0), not with its colour.
+    material.hasTexture = true;
+    filePosition = payloadStart;
+}
+
+// --- Draw -------------------------------------------------------------------
+
+void Model_3DS::Draw()
+{
+    if (!visible)
+        return;
+    glPushMatrix();
+    glTranslatef(position.x, position.y, position.z);
+    glRotatef(rotation.x, 1.0f, 0.0f, 0.0f);
+    glRotatef(rotation.y, 0.0f, 1.0f, 0.0f);
+    glRotatef(rotation.z, 0.0f, 0.0f, 1.0f);
+    glScalef(scale, scale, scale);
+    for (const Mesh& mesh : meshes) {
+        // A mesh draws only from its own arrays: an array it does not use is
+        // switched off rather than left pointing at another mesh's data.
+        if (mesh.hasTextureCoords)
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        else
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        if (lighting)
+            glEnableClientState(GL_NORMAL_ARRAY);
+        else
+            glDisableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        if (mesh.hasTextureCoords)
+            glTexCoordPointer(2, GL_FLOAT, 0, mesh.textureCoords.data());
+        if (lighting)
+            glNormalPointer(GL_FLOAT, 0, mesh.normals.data());
+        glVertexPointer(3, GL_FLOAT, 0, mesh.vertices.data());
+
+        for (const FaceGroup& group : mesh.faceGroups) {
+            if (group.materialIndex >= 0 && group.materialIndex < static_cast<int>(materials.size())) {
+                materials[group.materialIndex].texture.Use();
+            } else {
+                // No such material: what Use binds for an empty texture.
+                glEnable(GL_TEXTURE_2D);
+                glBindTexture(GL_TEXTURE_2D, 0);
+            }
+            glPushMatrix();
+            glTranslatef(mesh.position.x, mesh.position.y, mesh.position.z);
+            glRotatef(mesh.rotation.z, 0.0f, 0.0f, 1.0f);
+            glRotatef(mesh.rotation.y, 0.0f, 1.0f, 0.0f);
+            glRotatef(mesh.rotation.x, 1.0f, 0.0f, 0.0f);
+            glDrawElements(GL_TRIANGLES, group.indexCount, GL_UNSIGNED_SHORT, group.indices.data());
+            glPopMatrix();
+        }
+
+        if (!drawNormals)
+            continue;
+        // Normal lines are in the model's frame, not moved with the mesh.
+        const float* v = mesh.vertices.data();
+        const float* n = mesh.normals.data();
+        for (int i = 0; i < mesh.vertexCount; ++i, v += 3, n += 3) {
+            glDisable(GL_TEXTURE_2D);
+            if (lighting)
+                glDisable(GL_LIGHTING);
+            glColor3f(0.0f, 0.0f, 1.0f);
+            glBegin(GL_LINES);
+            glVertex3f(v[0], v[1], v[2]);
+            glVertex3f(v[0] + n[0], v[1] + n[1], v[2] + n[2]);
+            glEnd();
+            glColor3f(1.0f, 1.0f, 1.0f);
+            if (lighting)
+                glEnable(GL_LIGHTING);
+        }
+    }
+    glPopMatrix();
+}
+
+} // namespace kv248

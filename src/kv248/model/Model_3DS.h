@@ -1,0 +1,188 @@
+/// @file
+/// @brief Reader and drawer of one 3DS model: meshes, faces grouped by material, one GL texture per material.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kv248/texture/GLTexture.h"
+
+namespace kv248 {
+
+/// Reads a 3DS file into arrays that GL client-side vertex arrays take as
+/// they are, and draws them.
+///
+/// What is read: objects (0x4000) with their triangle mesh (0x4100): the
+/// vertex list (stored as file x, z, −y), texture coordinates, faces and their
+/// per-material face groups; materials (0xAFFF) with a name, a diffuse colour
+/// and one texture map (0xA200 or 0xA030, loaded through GLTexture, so TGA
+/// and BMP). Every other chunk is skipped whole. Vertex normals are the
+/// normalised sums of the unnormalised normals of the faces around a vertex.
+/// A mesh without a texture-coordinate chunk gets u = x, v = y of its
+/// vertices; a material without a map gets a 2 × 2 texture of its diffuse
+/// colour (GL's default diffuse, 204, 204, 204, when it has none).
+///
+/// How it reads: the file is read into memory whole and closed; the chunk
+/// tree is walked in that buffer. Each chunk processor gets its chunk's length
+/// and the offset of its payload, moves the reading position to the payload
+/// on entry and back to it before it returns, so its caller goes on with the
+/// next sibling whatever the processor read.
+///
+/// Failure contract: Load reports nothing, always ends, and reads and writes
+/// only inside its buffers; the model it leaves can always be drawn.
+/// - A file that cannot be opened, or a name of nothing but double quotes:
+///   Load stops and the model stays as it was (empty after construction).
+/// - A chunk shorter than its 6-byte header, or one that runs past its parent
+///   or past the end of the file, ends the walk of its level; what was read
+///   before it stays.
+/// - A count larger than its chunk holds reads no further than the chunk; the
+///   missing values are zeros.
+/// - A face with a vertex index at or past `vertexCount` adds no normal and is
+///   in no face group; face numbers at or past the face count are skipped; a
+///   texture-coordinate list shorter than the vertex list is completed with
+///   generated coordinates.
+/// - Names keep at most 79 characters; the rest up to the terminator is
+///   skipped.
+/// - A face group whose material name matches no material is drawn with GL's
+///   default texture (name 0) bound.
+///
+/// Limits: one Load per object and one editor chunk per file (a second one
+/// adds to the counts and refills the arrays from the start); indices are 16
+/// bits, so a mesh holds at most 65535 vertices and faces. Load and Draw need
+/// the GL context current that will draw the model. The GL textures made are
+/// not deleted.
+class Model_3DS {
+public:
+    /// Three floats: a translation, or rotation angles in degrees.
+    struct Vector {
+        float x = 0.0f;
+        float y = 0.0f;
+        float z = 0.0f;
+    };
+
+    /// An RGBA colour of bytes.
+    struct Color {
+        unsigned char red = 0;
+        unsigned char green = 0;
+        unsigned char blue = 0;
+        unsigned char alpha = 0;
+    };
+
+    /// The faces of one mesh that use one material.
+    struct FaceGroup {
+        /// Three vertex indices per face, for glDrawElements with GL_UNSIGNED_SHORT.
+        std::vector<std::uint16_t> indices;
+        /// 3 × the number of faces in the group.
+        int indexCount = 0;
+        /// Index into `materials`; `materialCount` when no material has the group's name.
+        int materialIndex = 0;
+    };
+
+    /// One object of the file. Empty (zero counts, no arrays) until its chunks are read.
+    struct Mesh {
+        std::string name;
+        /// x, y, z per vertex, in the model's axes.
+        std::vector<float> vertices;
+        /// Unit vertex normals after Load; zero where no face contributes.
+        std::vector<float> normals;
+        /// u, v per vertex; at least `vertexCount` pairs after Load.
+        std::vector<float> textureCoords;
+        /// a, b, c per face, in file order.
+        std::vector<std::uint16_t> faceIndices;
+        int faceIndexCount = 0;
+        int faceGroupCount = 0;
+        int vertexCount = 0;
+        int textureCoordCount = 0;
+        /// The file gave texture coordinates; Draw uses `textureCoords` only then.
+        bool hasTextureCoords = false;
+        std::vector<FaceGroup> faceGroups;
+        /// Translation and rotation (degrees) of this mesh's triangles in Draw.
+        Vector position;
+        Vector rotation;
+    };
+
+    /// One material of the file.
+    struct Material {
+        std::string name;
+        /// The map named in the file, or a single-colour texture.
+        GLTexture texture;
+        bool hasTexture = false;
+        Color diffuse{204, 204, 204, 255};
+    };
+
+    Model_3DS() = default;
+    virtual ~Model_3DS() = default;
+
+    /// Reads the file and prepares everything Draw needs. `name` may be
+    /// wrapped in double quotes; the closing quote is overwritten with a
+    /// terminator. Texture maps are looked up in the directory part of
+    /// `name`. Needs a current GL context.
+    void Load(char* name);
+    /// Draws the model with client-side vertex arrays: one glDrawElements per
+    /// face group with its material's texture bound, and each vertex normal
+    /// as a blue line when `drawNormals` is set. Does nothing when `visible`
+    /// is false. Leaves the matrix stack as it found it.
+    void Draw();
+    /// Turns the per-vertex normal sums into unit vectors (zero sums stay zero).
+    void CalculateNormals();
+
+    std::string fileName;
+    std::string directoryPrefix;
+    int objectCount = 0;
+    int materialCount = 0;
+    int totalVertexCount = 0;
+    int totalFaceCount = 0;
+    bool drawNormals = false;
+    std::vector<Material> materials;
+    std::vector<Mesh> meshes;
+    Vector position;
+    Vector rotation;
+    float scale = 1.0f;
+    bool lighting = true;
+    bool visible = true;
+    /// Open only while Load reads the file.
+    std::FILE* inputFile = nullptr;
+
+private:
+    void MainChunkProcessor(long chunkLength, long payloadStart);
+    void EditChunkProcessor(long chunkLength, long payloadStart);
+    void ObjectChunkProcessor(long chunkLength, long payloadStart, int meshIndex);
+    void TriangularMeshChunkProcessor(long chunkLength, long payloadStart, int meshIndex);
+    void VertexListChunkProcessor(long chunkLength, long payloadStart, int meshIndex);
+    void TexCoordsChunkProcessor(long chunkLength, long payloadStart, int meshIndex);
+    void FacesDescriptionChunkProcessor(long chunkLength, long payloadStart, int meshIndex);
+    void FacesMaterialsListChunkProcessor(long chunkLength, long payloadStart, int meshIndex,
+                                          int groupIndex);
+    void MaterialChunkProcessor(long chunkLength, long payloadStart, int materialIndex);
+    void MaterialNameChunkProcessor(long chunkLength, long payloadStart, int materialIndex);
+    void DiffuseColorChunkProcessor(long chunkLength, long payloadStart, int materialIndex);
+    void FloatColorChunkProcessor(long chunkLength, long payloadStart, int materialIndex);
+    void IntColorChunkProcessor(long chunkLength, long payloadStart, int materialIndex);
+    void TextureMapChunkProcessor(long chunkLength, long payloadStart, int materialIndex);
+    void MapNameChunkProcessor(long chunkLength, long payloadStart, int materialIndex);
+
+    /// Reads the open file into `fileData`, at most the length its first
+    /// chunk header gives.
+    void ReadFile();
+    /// Calls handle(id, length, payloadStart) for each sub-chunk from `from`
+    /// up to `end`, stopping at the first header that does not fit.
+    template <typename Handler>
+    void WalkChunks(long from, long end, Handler&& handle);
+    /// Reading at `filePosition`, never past `end`; what is not there reads as 0.
+    std::uint16_t ReadWord(long end);
+    float ReadFloat(long end);
+    unsigned char ReadByte(long end);
+    /// A zero-terminated string: at most 79 characters kept, the position
+    /// left after the terminator (or at `end` when there is none).
+    std::string ReadName(long end);
+
+    /// The file's bytes, held only during Load, and the reading position in them.
+    std::unique_ptr<unsigned char[]> fileData;
+    long fileSize = 0;
+    long filePosition = 0;
+};
+
+} // namespace kv248

@@ -1,0 +1,38 @@
+/// @file
+/// @brief Scene node that loads one 3DS model when it is built and draws it when rendered.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "kv248/model/Model_3DS.h"
+#include "kv248/scene/SceneObject.h"
+
+namespace kv248 {
+
+/// Puts a 3DS model into the scene graph. The file is read once, by the
+/// constructor, so a Model must be built while the GL context is current;
+/// render draws the model, update writes "Updating a Model " on a line of its
+/// own to standard output. Whatever the load left (an empty model for a
+/// missing file) is what is drawn. The node owns its Model_3DS and releases it
+/// when destroyed.
+class Model : public SceneObject {
+public:
+    /// Loads the file `name` (which may be wrapped in double quotes).
+    explicit Model(std::string name);
+    ~Model() override;
+
+    OBJECT_TYPE getType() const override { return OBJECT_MODEL; }
+    void render(float value) override;
+    void update(float value) override;
+
+    /// The model this node draws, through which its placement, visibility,
+    /// lighting and normal lines are set and its counts read; the same on
+    /// every call.
+    virtual Model_3DS* getModel();
+
+protected:
+    std::unique_ptr<Model_3DS> modelData;
+};
+
+} // namespace kv248
