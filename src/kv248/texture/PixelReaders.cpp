@@ -86,7 +86,7 @@ __attribute__((target("ssse3"))) std::size_t swapFourByteGroups(unsigned char* b
 std::size_t readSwapped(ByteSource& source, std::uint64_t offset, unsigned char* out, std::size_t count,
                         std::size_t step)
 {
-    const std::size_t piece = step * 32768; // a whole number of groups, 96 or 128 KiB
+    const std::size_t piece = step * 65536; // a whole number of groups, 192 or 256 KiB
     std::size_t done = 0;
     while (done < count) {
         const std::size_t want = std::min(piece, count - done);
