@@ -9,7 +9,9 @@ namespace kv248 {
 class Material;
 class Texture;
 
-enum PRIMITIVE_TYPE {
+/// Shape code of a Primitive. The fixed underlying type keeps any int a
+/// valid value, so an unknown code can be stored (and draws nothing).
+enum PRIMITIVE_TYPE : int {
     SPHERE = 0,
     CUBE = 1,
 };
@@ -17,8 +19,12 @@ enum PRIMITIVE_TYPE {
 /// render binds the texture (when one is set), sends the node's own Material
 /// and draws the shape around the origin; size is the sphere's diameter or
 /// the cube's edge, detail the sphere's steps per full turn. A detail that is
-/// not a positive finite number draws no sphere. The Material is created here
-/// and never destroyed with the node; the Texture belongs to its creator.
+/// not a positive finite number, or so large that a step (360° / detail)
+/// falls below 2^-16 degrees and could no longer move the angle counters,
+/// draws no sphere. Any other type code draws nothing. The Material is created
+/// here and never destroyed with the node (the pointer from getMaterial stays
+/// valid; whoever wants the memory back deletes it); the Texture belongs to
+/// its creator.
 class Primitive : public SceneObject {
 public:
     Primitive(PRIMITIVE_TYPE type, float size, float detail);
