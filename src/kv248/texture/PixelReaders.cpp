@@ -27,12 +27,16 @@ std::int32_t readS32(const unsigned char* p)
     return u <= std::uint32_t(INT32_MAX) ? std::int32_t(u) : -std::int32_t(~u) - 1;
 }
 
+// An array of `size` bytes and the zeroed slack after them.
 PixelArray allocate(std::uint64_t size)
 {
-    if (size > std::uint64_t(SIZE_MAX))
+    if (size > std::uint64_t(SIZE_MAX) - uploadSlack)
         return nullptr;
-    // Not value-initialised: every byte is either read or zeroed by the caller.
-    return PixelArray(new (std::nothrow) unsigned char[std::size_t(size)]);
+    // Not value-initialised: every byte before the slack is either read or zeroed by the caller.
+    PixelArray array(new (std::nothrow) unsigned char[std::size_t(size) + uploadSlack]);
+    if (array)
+        std::memset(array.get() + size, 0, uploadSlack);
+    return array;
 }
 
 #if KV248_SWAP_WITH_SSSE3

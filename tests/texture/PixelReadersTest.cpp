@@ -44,5 +44,26 @@ TEST(SwapRedBlueTest, leavesBytesPastTheCountAlone)
     EXPECT_EQ(bytes[48], 48); // the group at 48 has two bytes only
 }
 
+TEST(PixelReadersTest, endEveryPixelArrayWithAZeroPixelForTheMipmapBuild)
+{
+    // A power-of-two width with a height that is not: the mipmap build reads one pixel past the rows.
+    const Bytes tgaBytes = tgaFile(4, 6, 32);
+    detail::MemorySource tgaSource(tgaBytes.data(), tgaBytes.size());
+    const detail::TgaPixels tga = detail::readTga(tgaSource);
+    ASSERT_TRUE(tga.loaded);
+    EXPECT_EQ(Bytes(tga.pixels.get() + 96, tga.pixels.get() + 96 + detail::uploadSlack), Bytes(detail::uploadSlack, 0));
+
+    const Bytes bmpBytes = bmpFile(4, 6, bmpPixelArea(4, 6), 0);
+    detail::MemorySource bmpSource(bmpBytes.data(), bmpBytes.size());
+    const detail::BmpPixels bmp = detail::readBmp(bmpSource);
+    ASSERT_EQ(bmp.outcome, detail::BmpPixels::loaded);
+    ASSERT_EQ(bmp.arraySize, 72u);
+    EXPECT_EQ(Bytes(bmp.pixels.get() + 72, bmp.pixels.get() + 72 + detail::uploadSlack), Bytes(detail::uploadSlack, 0));
+
+    const detail::BitmapPixels bitmap = detail::readBitmapResource(bmpBytes.data() + 14, bmpBytes.size() - 14);
+    ASSERT_TRUE(bitmap.loaded);
+    EXPECT_EQ(Bytes(bitmap.pixels.get() + 72, bitmap.pixels.get() + 72 + detail::uploadSlack), Bytes(detail::uploadSlack, 0));
+}
+
 } // namespace
 } // namespace kv248::test
