@@ -1,7 +1,5 @@
 #include "FrameCounter.h"
 
-#include <cstdio>
-
 #include "Platform.h"
 
 namespace kv248::app {
@@ -13,7 +11,7 @@ bool FrameCounter::countFrame(std::uint32_t ticks)
     const float now = static_cast<float>(ticks * 0.001);
     if (now - lastSecond > 1.0f) {
         lastSecond = now;
-        std::snprintf(titleBar, sizeof titleBar, "KV248 Example %d FPS", fps);
+        titleBar = name + ' ' + std::to_string(fps) + " FPS";
         fps = 0;
         return true;
     }

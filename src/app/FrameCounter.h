@@ -3,30 +3,35 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace kv248::app {
 
-/// Counts frames and makes the title "KV248 Example N FPS" whenever more than
-/// one second of the tick count has passed since the last refresh. N is the
-/// number of frames since that refresh, the current one included, not divided
-/// by the span. The time starts at 0, so the very first frame refreshes with
+/// Counts frames and makes the title "NAME N FPS" ("KV248 Example N FPS" by
+/// default) whenever more than one second of the tick count has passed since
+/// the last refresh. N is the number of frames since that refresh, the
+/// current one included, not divided by the span. The time starts at 0, so the very first frame refreshes with
 /// N = 1. Ticks are milliseconds as an unsigned 32-bit count, turned into
 /// seconds as a single-precision float; when the count wraps (after 49.7
 /// days) the title stays as it is until the new count passes the old mark.
 class FrameCounter {
 public:
+    /// A counter whose titles start with name.
+    explicit FrameCounter(std::string name = "KV248 Example") : name(std::move(name)) {}
+
     /// Counts one frame at ticks; true when the title was refreshed.
     bool countFrame(std::uint32_t ticks);
 
     /// The last title made (empty before the first refresh).
-    const char* title() const { return titleBar; }
+    const char* title() const { return titleBar.c_str(); }
     int framesSinceRefresh() const { return fps; }
 
 private:
+    std::string name;
     int fps = 0;
     float lastSecond = 0.0f;
-    // Room for the format with the longest int, sign included, and the terminator.
-    char titleBar[sizeof("KV248 Example  FPS") + sizeof("-2147483648") - 1] = {};
+    std::string titleBar;
 };
 
 /// Counts the drawn frame with the platform's tick count and, on a refresh,
