@@ -8,6 +8,7 @@
 #include "kv248/platform/FileLookup.h"
 #include "kv248/platform/ResourceRegistry.h"
 #include "kv248/texture/PixelReaders.h"
+#include "kv248/texture/StbImageReader.h"
 
 namespace kv248 {
 
@@ -69,6 +70,9 @@ void GLTexture::Load(char* name)
         loadBMPFile(openFileIgnoringCase(fileName, given));
     if (contains(fileName, ".tga"))
         loadTGAFile(openFileIgnoringCase(fileName, given));
+    if (contains(fileName, ".png") || contains(fileName, ".jpg") || contains(fileName, ".jpeg")
+        || contains(fileName, ".gif"))
+        loadImageFile(openFileIgnoringCase(fileName, given));
 }
 
 void GLTexture::LoadFromResource(char* name)
@@ -129,6 +133,21 @@ void GLTexture::loadTGAFile(std::FILE* file)
         return;
     const GLenum format = tga.bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
     texture = upload(GLint(format), width, height, format, tga.pixels.get(), 1);
+}
+
+void GLTexture::loadImageFile(std::FILE* file)
+{
+    if (!file)
+        return;
+    detail::FileSource source(file);
+    const detail::StbPixels image = detail::readStbImage(source);
+    std::fclose(file);
+    if (!image.loaded)
+        return;
+    width = image.width;
+    height = image.height;
+    const GLenum format = image.channels == 4 ? GL_RGBA : GL_RGB;
+    texture = upload(GLint(format), width, height, format, image.pixels.get(), 1);
 }
 
 void GLTexture::LoadTGAResource(char* name)

@@ -1,5 +1,5 @@
 /// @file
-/// @brief One GL texture name loaded from a TGA or BMP file, an embedded resource, or one colour.
+/// @brief One GL texture name loaded from a TGA, BMP, PNG, JPEG or GIF file, an embedded resource, or one colour.
 #pragma once
 
 #include <cstdio>
@@ -9,7 +9,9 @@ namespace kv248 {
 
 /// Reads uncompressed 24- and 32-bit TGA files (no image identifier, no
 /// colour map, origin 0, 0; the origin bit of the descriptor is ignored) and
-/// 24-bit BMP files (read as Image reads them), TGA and bitmap resources
+/// 24-bit BMP files (read as Image reads them), PNG, JPEG and GIF files
+/// (through stb_image: the first frame of a GIF, with alpha where the image
+/// has any; at most 16384 pixels a side), TGA and bitmap resources
 /// embedded in the program (ResourceRegistry), and builds 2 × 2
 /// single-colour textures; each becomes a mipmapped GL texture.
 ///
@@ -18,13 +20,13 @@ namespace kv248 {
 /// given, else the path whose components match ignoring case.
 ///
 /// Every upload sets the unpack alignment its own buffer needs (1 for TGA,
-/// bitmap resource and colour buffers, 4 for the padded BMP rows) and leaves
-/// it set. Superseded GL names are not deleted.
+/// bitmap resource, PNG, JPEG, GIF and colour buffers, 4 for the padded BMP
+/// rows) and leaves it set. Superseded GL names are not deleted.
 ///
 /// Failure contract: the loaders report nothing; a load that fails leaves
 /// `texture` as it was (a TGA that fails after its header leaves the header's
-/// width and height, a bitmap resource its width and height fields; a BMP
-/// file sets them only when it loads). A TGA
+/// width and height, a bitmap resource its width and height fields; a BMP,
+/// PNG, JPEG or GIF file sets them only when it loads). A TGA
 /// loads only when the file or resource holds every pixel byte, a bitmap
 /// resource only when it holds width × height × 3 bytes after its 40-byte
 /// header. Needs a current GL context from the upload on.
@@ -34,8 +36,10 @@ public:
     virtual ~GLTexture() = default;
 
     /// Lower-cases the name, keeps the text inside the first pair of double
-    /// quotes, and loads it as BMP when it contains ".bmp" and as TGA when it
-    /// contains ".tga". The file is found case-insensitively.
+    /// quotes, and loads it as BMP when it contains ".bmp", as TGA when it
+    /// contains ".tga", and as PNG, JPEG or GIF (told apart by their
+    /// signatures) when it contains ".png", ".jpg", ".jpeg" or ".gif". The
+    /// file is found case-insensitively.
     void Load(char* name);
     /// Loads the embedded resource of that name, as bitmap for ".bmp" and as
     /// TGA for ".tga" in the name.
@@ -57,6 +61,7 @@ public:
 private:
     void loadBMPFile(std::FILE* file);
     void loadTGAFile(std::FILE* file);
+    void loadImageFile(std::FILE* file);
 };
 
 } // namespace kv248
