@@ -1,0 +1,121 @@
+#include "ModelScene.h"
+
+#include <GL/gl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <cstdint>
+
+#include "DemoScene.h"
+#include "HeadLight.h"
+#include "ModelFraming.h"
+#include "kv248/math/Vec4.h"
+#include "kv248/model/Model_3DS.h"
+#include "kv248/scene/DummyObject.h"
+#include "kv248/scene/Material.h"
+#include "kv248/scene/Model.h"
+#include "kv248/scene/SceneGraph.h"
+
+namespace kv248::tools {
+
+int groupUnlistedFaces(Model_3DS& model)
+{
+    int added = 0;
+    for (Model_3DS::Mesh& mesh : model.meshes) {
+        if (!mesh.faceGroups.empty() || mesh.faceIndexCount < 3)
+            continue;
+        Model_3DS::FaceGroup group;
+        group.materialIndex = model.materialCount;
+        const std::size_t faces = std::size_t(mesh.faceIndexCount / 3);
+        group.indices.reserve(3 * faces);
+        for (std::size_t f = 0; f < faces && 3 * f + 2 < mesh.faceIndices.size(); ++f) {
+            const std::uint16_t* face = &mesh.faceIndices[3 * f];
+            if (face[0] >= mesh.vertexCount || face[1] >= mesh.vertexCount || face[2] >= mesh.vertexCount)
+                continue;
+            group.indices.insert(group.indices.end(), face, face + 3);
+        }
+        if (group.indices.empty())
+            continue;
+        group.indexCount = int(group.indices.size());
+        mesh.faceGroups.push_back(std::move(group));
+        mesh.faceGroupCount = int(mesh.faceGroups.size());
+        ++added;
+    }
+    return added;
+}
+
+long long drawnTriangleCount(const Model_3DS& model)
+{
+    long long triangles = 0;
+    for (const Model_3DS::Mesh& mesh : model.meshes)
+        for (const Model_3DS::FaceGroup& group : mesh.faceGroups)
+            triangles += group.indexCount / 3;
+    return triangles;
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Model* initModelGL(const std::string& path, std::string& error)
+{
+    // The reader says nothing about a file it cannot open; the tools must.
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    std::fclose(file);
+
+    glShadeModel(GL_SMOOTH);
+    glClearColor(0.16f, 0.18f, 0.22f, 0.0f);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glEnable(GL_TEXTURE_2D);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    // The framing scale reaches the normals too; open meshes show their
+    // inner side lit as well.
+    glEnable(GL_NORMALIZE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+
+    // Built while the context is current: the model's textures are made here.
+    Model* model = new Model(path);
+    Model_3DS& data = *model->getModel();
+    groupUnlistedFaces(data);
+    if (drawnTriangleCount(data) == 0) {
+        error = path + ": no triangles to show (not a 3DS file, or no mesh in it)";
+        delete model;
+        return nullptr;
+    }
+    ModelFraming(data).applyTo(data);
+
+    HeadLight* light = new HeadLight();
+    light->setAmbient(Vec4(0.25f, 0.25f, 0.25f, 1.0f));
+    light->setDiffuse(Vec4(0.85f, 0.85f, 0.85f, 1.0f));
+    light->setSpecular(Vec4(0.3f, 0.3f, 0.3f, 1.0f));
+    light->setPosition(Vec4(-0.4f, 0.6f, 1.0f, 0.0f));
+
+    Material* material = new Material();
+    material->setAmbient(Vec4(0.6f, 0.6f, 0.6f, 1.0f));
+    material->setDiffuse(Vec4(0.85f, 0.85f, 0.85f, 1.0f));
+    material->setSpecular(Vec4(0.2f, 0.2f, 0.2f, 1.0f));
+    material->setEmission(Vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    material->setAmbient(24.0f); // the shininess
+
+    // Like the demonstration scene, this one lives until the process ends.
+    DummyObject* root = new DummyObject("Root");
+    root->addChild(light);
+    root->addChild(material);
+    root->addChild(model);
+    app::sg = new SceneGraph();
+    app::sg->bindRoot(root);
+    app::sceneRoot = root;
+    return model;
+}
+
+} // namespace kv248::tools
