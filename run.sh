@@ -1,11 +1,33 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the viewer and runs it.
 #
+#   ./run.sh              the demonstration scene in kv248-example
+#   ./run.sh MODEL.3ds    that model in kv248-view
+#
 # With a display, the window stays open until you quit it (Escape or the
-# window's close button). Without one, the viewer runs in a private virtual
-# X server: after about two seconds a screenshot is saved, then Escape ends
-# the viewer and its exit code is reported.
+# window's close button). Without one, the demonstration runs in a private
+# virtual X server: after about two seconds a screenshot is saved, then
+# Escape ends the viewer and its exit code is reported; a model is rendered
+# by kv248-snapshot instead, into a PNG whose place is reported.
 set -euo pipefail
+
+if [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]; then
+  echo "usage: $0 [MODEL.3ds]"
+  exit 0
+fi
+if [ $# -gt 1 ]; then
+  echo "usage: $0 [MODEL.3ds]" >&2
+  exit 2
+fi
+model=""
+if [ $# -eq 1 ]; then
+  # Resolved before moving to the repository, so a relative name still works.
+  if [ ! -f "$1" ] || [ ! -r "$1" ]; then
+    echo "$0: cannot read $1" >&2
+    exit 2
+  fi
+  model=$(cd "$(dirname -- "$1")" && pwd)/$(basename -- "$1")
+fi
 cd "$(dirname "$0")"
 
 cmake/install-deps.sh build
@@ -14,6 +36,24 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B build-run "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DKV248_BUILD_TESTS=OFF -DKV248_BUILD_BENCHMARKS=OFF
+
+if [ -n "$model" ]; then
+  cmake --build build-run --parallel "$(nproc)" --target kv248-view kv248-snapshot
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    echo "Running kv248-view on $DISPLAY: arrows or left drag pan, 'a'/'s' zoom, right click resets, Escape quits."
+    status=0
+    build-run/tools/view/kv248-view "$model" || status=$?
+    echo "kv248-view ended with exit code $status."
+    exit "$status"
+  fi
+  picture=$PWD/build-run/$(basename -- "$model").png
+  echo "No display reachable: rendering $(basename -- "$model") without one."
+  status=0
+  build-run/tools/snapshot/kv248-snapshot --model "$model" -o "$picture" || status=$?
+  [ "$status" -eq 0 ] && echo "Snapshot saved to $picture"
+  exit "$status"
+fi
+
 cmake --build build-run --parallel "$(nproc)" --target kv248-example
 program=$PWD/build-run/src/app/kv248-example
 
