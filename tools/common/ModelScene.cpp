@@ -98,7 +98,7 @@ Model* initModelGL(const std::string& path, std::string& error)
     light->setAmbient(Vec4(0.25f, 0.25f, 0.25f, 1.0f));
     light->setDiffuse(Vec4(0.85f, 0.85f, 0.85f, 1.0f));
     light->setSpecular(Vec4(0.3f, 0.3f, 0.3f, 1.0f));
-    light->setPosition(Vec4(-0.4f, 0.6f, 1.0f, 0.0f));
+    light->setPosition(Vec4(-0.3f, 0.4f, 1.0f, 0.0f));
 
     Material* material = new Material();
     material->setAmbient(Vec4(0.6f, 0.6f, 0.6f, 1.0f));

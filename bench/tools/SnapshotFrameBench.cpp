@@ -1,0 +1,115 @@
+// The cost of one kv248-snapshot frame, headless: drawGLScene on the
+// demonstration scene and on model scenes built as the snapshot builds them
+// (framed, lit, filled), at the default 256 × 256 and at 1024 × 1024. Each
+// iteration is one frame and glFinish, so the rasterisation is included.
+// Models that are not there (the shared collection is optional) are skipped.
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+#include <benchmark/benchmark.h>
+
+#include "DemoScene.h"
+#include "Frame.h"
+#include "HeadlessGL.h"
+#include "ModelScene.h"
+#include "kv248/model/Model_3DS.h"
+#include "kv248/scene/Model.h"
+
+namespace {
+
+kv248::HeadlessGLContext& context(int size)
+{
+    static std::map<int, std::unique_ptr<kv248::HeadlessGLContext>> contexts;
+    std::unique_ptr<kv248::HeadlessGLContext>& slot = contexts[size];
+    if (!slot) {
+        slot = std::make_unique<kv248::HeadlessGLContext>(size, size);
+        if (!slot->valid()) {
+            std::fprintf(stderr, "headless GL: %s\n", slot->error().c_str());
+            std::exit(1);
+        }
+    }
+    slot->makeCurrent();
+    glViewport(0, 0, size, size);
+    return *slot;
+}
+
+void runFrames(benchmark::State& state)
+{
+    float angle = 0.0f;
+    for (auto _ : state) {
+        kv248::app::drawGLScene(angle);
+        glFinish();
+        angle += 1.0f;
+    }
+}
+
+void demonstrationScene(benchmark::State& state)
+{
+    context(int(state.range(0)));
+    kv248::app::initGL();
+    runFrames(state);
+}
+
+void modelScene(benchmark::State& state, const std::string& path)
+{
+    context(int(state.range(0)));
+    std::string error;
+    kv248::Model* model = kv248::tools::initModelGL(path, error);
+    if (!model) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const kv248::Model_3DS& data = *model->getModel();
+    state.counters["vertices"] = data.totalVertexCount;
+    state.counters["triangles"] = double(kv248::tools::drawnTriangleCount(data));
+    runFrames(state);
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// Picture sizes 256 (the snapshot's default) and 1024.
+void configure(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("size")->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+}
+
+void registerAll()
+{
+    configure(benchmark::RegisterBenchmark("demonstrationScene", demonstrationScene));
+    const std::string shared = KV248_SHARED_MODELS_DIR;
+    const std::string tree = std::string(KV248_TEST_DATA_DIR) + "/3ds/";
+    const std::pair<const char*, std::string> models[] = {
+        {"mar_rifle", tree + "assimp-nonbsd/mar_rifle.3ds"},
+        {"cat", shared + "/glmark2/cat.3ds"},
+        {"pyramob", shared + "/assimp-nonbsd/pyramob.3DS"},
+        {"asteroid_high", shared + "/glmark2/asteroid-high.3ds"},
+    };
+    for (const auto& [name, path] : models)
+        if (exists(path))
+            configure(benchmark::RegisterBenchmark((std::string("modelScene/") + name).c_str(),
+                                                   [path = path](benchmark::State& state) { modelScene(state, path); }));
+        else
+            std::fprintf(stderr, "skipped %s: %s is not there\n", name, path.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
