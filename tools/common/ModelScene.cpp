@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 #include "DemoScene.h"
 #include "HeadLight.h"
@@ -54,6 +56,25 @@ long long drawnTriangleCount(const Model_3DS& model)
     return triangles;
 }
 
+namespace {
+
+// The nodes of the scene built last, released when the next one replaces it.
+struct SceneNodes {
+    std::unique_ptr<SceneGraph> graph;
+    std::unique_ptr<DummyObject> root;
+    std::unique_ptr<HeadLight> light;
+    std::unique_ptr<Material> material;
+    std::unique_ptr<Model> model;
+};
+
+SceneNodes& currentScene()
+{
+    static SceneNodes nodes;
+    return nodes;
+}
+
+} // namespace
+
 std::string fileNameOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
@@ -84,38 +105,41 @@ Model* initModelGL(const std::string& path, std::string& error)
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
 
     // Built while the context is current: the model's textures are made here.
-    Model* model = new Model(path);
-    Model_3DS& data = *model->getModel();
+    SceneNodes scene;
+    scene.model = std::make_unique<Model>(path);
+    Model_3DS& data = *scene.model->getModel();
     groupUnlistedFaces(data);
     if (drawnTriangleCount(data) == 0) {
         error = path + ": no triangles to show (not a 3DS file, or no mesh in it)";
-        delete model;
         return nullptr;
     }
     ModelFraming(data).applyTo(data);
 
-    HeadLight* light = new HeadLight();
+    scene.light = std::make_unique<HeadLight>();
+    HeadLight* light = scene.light.get();
     light->setAmbient(Vec4(0.25f, 0.25f, 0.25f, 1.0f));
     light->setDiffuse(Vec4(0.85f, 0.85f, 0.85f, 1.0f));
     light->setSpecular(Vec4(0.3f, 0.3f, 0.3f, 1.0f));
     light->setPosition(Vec4(-0.3f, 0.4f, 1.0f, 0.0f));
 
-    Material* material = new Material();
+    scene.material = std::make_unique<Material>();
+    Material* material = scene.material.get();
     material->setAmbient(Vec4(0.6f, 0.6f, 0.6f, 1.0f));
     material->setDiffuse(Vec4(0.85f, 0.85f, 0.85f, 1.0f));
     material->setSpecular(Vec4(0.2f, 0.2f, 0.2f, 1.0f));
     material->setEmission(Vec4(0.0f, 0.0f, 0.0f, 1.0f));
     material->setAmbient(24.0f); // the shininess
 
-    // Like the demonstration scene, this one lives until the process ends.
-    DummyObject* root = new DummyObject("Root");
-    root->addChild(light);
-    root->addChild(material);
-    root->addChild(model);
-    app::sg = new SceneGraph();
-    app::sg->bindRoot(root);
-    app::sceneRoot = root;
-    return model;
+    scene.root = std::make_unique<DummyObject>("Root");
+    scene.root->addChild(light);
+    scene.root->addChild(material);
+    scene.root->addChild(scene.model.get());
+    scene.graph = std::make_unique<SceneGraph>();
+    scene.graph->bindRoot(scene.root.get());
+    app::sg = scene.graph.get();
+    app::sceneRoot = scene.root.get();
+    currentScene() = std::move(scene);
+    return currentScene().model.get();
 }
 
 } // namespace kv248::tools

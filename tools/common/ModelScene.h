@@ -36,7 +36,8 @@ std::string fileNameOf(const std::string& path);
 ///
 /// Returns the Model node, or null with a one-line reason in error when the
 /// file cannot be opened or holds no triangle to draw; sg is then left as it
-/// was. The scene built is never destroyed, like the demonstration scene.
+/// was. The scene is kept until the next successful call replaces it (its
+/// GL textures are not deleted) or the process ends.
 Model* initModelGL(const std::string& path, std::string& error);
 
 } // namespace kv248::tools
