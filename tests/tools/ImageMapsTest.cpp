@@ -219,6 +219,9 @@ TEST_F(ImageMapLoadTest, refusedFilesLeaveTheTextureAsItWas)
              const Bytes jpeg = readFile(maps + "quadrants.jpg");
              return Bytes(jpeg.begin(), jpeg.begin() + 120);
          }()},
+        // Its Huffman table makes the distribution's stb_image abort the
+        // whole program on an assertion; libjpeg refuses it.
+        {"damagedHuffmanTable", readFile(maps + "bad-huffman.jpg")},
         {"bmpNamedPng", bmpFile(2, 2, bmpPixelArea(2, 2), 0)},
         {"tgaNamedPng", tgaFile(2, 2, 24)},
         {"sideOverTheLimit", pngHeaderOnly(16385, 1)},
@@ -237,6 +240,23 @@ TEST_F(ImageMapLoadTest, refusedFilesLeaveTheTextureAsItWas)
         EXPECT_EQ(texture.width, 4);
         EXPECT_EQ(texture.height, 2);
     }
+}
+
+// Damaged compressed data in a sound structure still shows, as in other
+// viewers: here the last bytes of the scan and the end marker are missing.
+TEST_F(ImageMapLoadTest, jpegCutInItsScanStillLoads)
+{
+    const Bytes jpeg = readFile(maps + "quadrants.jpg");
+    GLTexture texture;
+    load(texture, dir.write("cut.jpg", Bytes(jpeg.begin(), jpeg.end() - 12)));
+    ASSERT_NE(texture.texture, 0u);
+    EXPECT_EQ(texture.width, 16);
+    EXPECT_EQ(texture.height, 16);
+    // The top rows were decoded before the cut: red and green, rows 8 to 15 in GL's order.
+    const Bytes texels = textureImage(GL_RGB);
+    const std::uint8_t* topLeft = &texels[std::size_t(3 * (15 * 16 + 0))];
+    EXPECT_NEAR(topLeft[0], 255, 8);
+    EXPECT_NEAR(topLeft[1], 0, 8);
 }
 
 // The real map of the cube model, against libpng's reading of the same file.

@@ -8,7 +8,7 @@
 #include "kv248/platform/FileLookup.h"
 #include "kv248/platform/ResourceRegistry.h"
 #include "kv248/texture/PixelReaders.h"
-#include "kv248/texture/StbImageReader.h"
+#include "kv248/texture/ImageFileReader.h"
 
 namespace kv248 {
 
@@ -140,7 +140,7 @@ void GLTexture::loadImageFile(std::FILE* file)
     if (!file)
         return;
     detail::FileSource source(file);
-    const detail::StbPixels image = detail::readStbImage(source);
+    const detail::ImagePixels image = detail::readImageFile(source);
     std::fclose(file);
     if (!image.loaded)
         return;

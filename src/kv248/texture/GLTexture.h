@@ -10,8 +10,9 @@ namespace kv248 {
 /// Reads uncompressed 24- and 32-bit TGA files (no image identifier, no
 /// colour map, origin 0, 0; the origin bit of the descriptor is ignored) and
 /// 24-bit BMP files (read as Image reads them), PNG, JPEG and GIF files
-/// (through stb_image: the first frame of a GIF, with alpha where the image
-/// has any; at most 16384 pixels a side), TGA and bitmap resources
+/// (PNG and GIF through stb_image, JPEG through libjpeg; the first frame of
+/// a GIF; alpha where the image has any; at most 16384 pixels a side and
+/// 64 Mi pixels in all), TGA and bitmap resources
 /// embedded in the program (ResourceRegistry), and builds 2 × 2
 /// single-colour textures; each becomes a mipmapped GL texture.
 ///
