@@ -7,8 +7,8 @@
 
 #include "kv248/platform/FileLookup.h"
 #include "kv248/platform/ResourceRegistry.h"
-#include "kv248/texture/PixelReaders.h"
 #include "kv248/texture/ImageFileReader.h"
+#include "kv248/texture/PixelReaders.h"
 
 namespace kv248 {
 
