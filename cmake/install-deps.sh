@@ -14,6 +14,7 @@ build_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev libassimp-dev lib3ds-dev
+  libx11-dev python3
 )
 
 case "${1:-build}" in

@@ -1,12 +1,18 @@
 #include "kv248/math/Matrix.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <ostream>
+#include <string>
+#include <type_traits>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "MathTestUtil.h"
+#include "kv248/math/Quat.h"
 
 namespace kv248 {
 namespace {
@@ -17,6 +23,9 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::FloatNear;
 using ::testing::Pointwise;
+
+static_assert(sizeof(Matrix) == 16 * sizeof(float), "sixteen floats, nothing else");
+static_assert(std::is_trivially_copyable_v<Matrix>, "a plain value");
 
 const Floats16 kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -224,6 +233,229 @@ TEST(MatrixProduct, sumsRunOverKInOrder)
     Matrix pre = ones;
     pre.preMult(row);
     EXPECT_EQ(pre(0, 0), 1.0f);
+}
+
+
+TEST(MatrixRotate, quarterTurnAboutZCarriesXOntoY)
+{
+    Matrix m;
+    m.makeRotate(float(PI_2), 0, 0, 1);
+    EXPECT_THAT(elements(m), Pointwise(FloatNear(1e-7f), Floats16{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(m(2, 2), 1.0f);
+    EXPECT_EQ(m(3, 3), 1.0f);
+}
+
+TEST(MatrixRotate, everyOverloadGoesThroughTheQuaternion)
+{
+    const Vec3 axis(1, -2, 0.5f);
+    Quat q;
+    q.makeRotate(0.9f, axis);
+    Matrix expected;
+    q.get(expected);
+
+    Matrix m;
+    m.makeRotate(0.9f, axis[0], axis[1], axis[2]);
+    EXPECT_EQ(elements(m), elements(expected));
+    m.makeRotate(0.9f, axis);
+    EXPECT_EQ(elements(m), elements(expected));
+    m.makeRotate(q);
+    EXPECT_EQ(elements(m), elements(expected));
+
+    Quat three;
+    three.makeRotate(0.9f, axis, 0.4f, Vec3(0, 1, 0), -1.1f, Vec3(1, 1, 1));
+    three.get(expected);
+    m.makeRotate(0.9f, axis, 0.4f, Vec3(0, 1, 0), -1.1f, Vec3(1, 1, 1));
+    EXPECT_EQ(elements(m), elements(expected));
+
+    Quat fromTo;
+    fromTo.makeRotate(Vec3(1, 2, 3), Vec3(-1, 0.5f, 2));
+    fromTo.get(expected);
+    m.makeRotate(Vec3(1, 2, 3), Vec3(-1, 0.5f, 2));
+    EXPECT_EQ(elements(m), elements(expected));
+}
+
+TEST(MatrixRotate, discardsAnEarlierTranslation)
+{
+    Matrix m = sample();
+    m.setTrans(4, 5, 6);
+    m.makeRotate(0.5f, 0, 1, 0);
+    EXPECT_THAT((std::array<float, 7>{m(3, 0), m(3, 1), m(3, 2), m(3, 3), m(0, 3), m(1, 3), m(2, 3)}),
+                ElementsAre(0, 0, 0, 1, 0, 0, 0));
+}
+
+TEST(MatrixInvert, translationAndIdentityInvertExactly)
+{
+    Matrix m;
+    EXPECT_TRUE(m.invert(Matrix::translate(1, 2, 3)));
+    EXPECT_EQ(elements(m), elements(Matrix::translate(-1, -2, -3)));
+
+    EXPECT_TRUE(m.invert(Matrix()));
+    EXPECT_EQ(elements(m), kIdentity);
+
+    Matrix scale;
+    scale.makeScale(2, 4, 0.5f);
+    EXPECT_TRUE(m.invert(scale));
+    EXPECT_THAT(elements(m), ElementsAre(0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1));
+}
+
+TEST(MatrixInvert, generalMatrixTimesInverseIsIdentity)
+{
+    const Matrix a = sample();
+    Matrix inverse;
+    ASSERT_TRUE(inverse.invert(a));
+    Matrix product;
+    product.mult(a, inverse);
+    EXPECT_THAT(elements(product), Pointwise(FloatNear(1e-5f), kIdentity));
+    product.mult(inverse, a);
+    EXPECT_THAT(elements(product), Pointwise(FloatNear(1e-5f), kIdentity));
+}
+
+TEST(MatrixInvert, intoItselfGivesTheSameAsFromACopy)
+{
+    const Matrix a = sample();
+    Matrix fromCopy;
+    ASSERT_TRUE(fromCopy.invert(a));
+
+    Matrix self = a;
+    EXPECT_TRUE(self.invert(self));
+    EXPECT_EQ(elements(self), elements(fromCopy));
+}
+
+TEST(MatrixInvert, tiesGoToTheLastLargestElementInScanOrder)
+{
+    // Several elements share the largest magnitude 3 in the first pivot
+    // search; the last one in row-by-row order is taken. Taking the first
+    // would give the second set of values instead (same inverse, rounded
+    // differently).
+    const Matrix m(-1, 3, 2, 3,
+                   -3, -3, -1, 3,
+                   -2, -2, -3, -1,
+                   -2, -1, -1, 1);
+    const Floats16 lastTieWins = {0.666667163f, 1.00000072f, 1.33333409f, -3.66666865f,
+                                  0.444444656f, 2.38418579e-07f, 0.55555594f, -0.777778625f,
+                                  -1.00000072f, -1.00000095f, -2.00000095f, 4.00000286f,
+                                  0.777778268f, 1.00000072f, 1.22222304f, -3.11111307f};
+    const Floats16 firstTieWins = {0.666666925f, 1.00000036f, 1.33333385f, -3.66666818f,
+                                   0.444444537f, 8.94069672e-08f, 0.555555701f, -0.777778149f,
+                                   -1.00000036f, -1.00000048f, -2.00000072f, 4.00000191f,
+                                   0.777778089f, 1.00000036f, 1.22222281f, -3.11111259f};
+    Matrix inverse;
+    ASSERT_TRUE(inverse.invert(m));
+    EXPECT_EQ(elements(inverse), lastTieWins);
+    EXPECT_NE(elements(inverse), firstTieWins);
+}
+
+struct SingularCase {
+    const char* name;
+    Matrix m;
+};
+
+void PrintTo(const SingularCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+
+class MatrixInvertSingular : public ::testing::TestWithParam<SingularCase> {};
+
+TEST_P(MatrixInvertSingular, returnsFalseAndLeavesTheSourceAlone)
+{
+    const Matrix source = GetParam().m;
+    const Matrix copy = source;
+    Matrix result;
+    EXPECT_FALSE(result.invert(source));
+    EXPECT_EQ(std::memcmp(source.ptr(), copy.ptr(), sizeof(float) * 16), 0);
+
+    Matrix self = source;
+    EXPECT_FALSE(self.invert(self));
+}
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// A zero row or column leaves a zero pivot. An all-NaN matrix finds no pivot
+// at all: the previous pivot column is chosen again, and the next search
+// refuses it.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MatrixInvertSingular,
+    ::testing::Values(SingularCase{"zeroRow", Matrix(1, 2, 3, 4, 0, 0, 0, 0, 5, 6, 7, 9, 1, 0, 1, 1)},
+                      SingularCase{"zeroColumn", Matrix(1, 2, 0, 4, 2, 1, 0, 3, 5, 6, 0, 9, 1, 0, 0, 1)},
+                      SingularCase{"rankTwo", Matrix(1, 2, 3, 4, 2, 4, 6, 8, 0, 1, 0, 1, 1, 3, 3, 5)},
+                      SingularCase{"allZero", Matrix(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)},
+                      SingularCase{"allNotANumber", Matrix(kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN,
+                                                           kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN)}),
+    [](const ::testing::TestParamInfo<SingularCase>& info) { return std::string(info.param.name); });
+
+TEST(MatrixInvert, nearlySingularIsStillInverted)
+{
+    Matrix m;
+    m.makeScale(1e-30f, 1, 1);
+    Matrix inverse;
+    EXPECT_TRUE(inverse.invert(m));
+    EXPECT_EQ(inverse(0, 0), 1.0f / 1e-30f);
+}
+
+TEST(MatrixProjection, orthoHasGlOrthoElements)
+{
+    Matrix m;
+    m.makeOrtho(-1, 3, -2, 2, 1, 5);
+    EXPECT_THAT(elements(m), ElementsAre(0.5f, 0, 0, 0,
+                                         0, 0.5f, 0, 0,
+                                         0, 0, -0.5f, 0,
+                                         -0.5f, 0, -1.5f, 1));
+}
+
+TEST(MatrixProjection, frustumHasGlFrustumElements)
+{
+    Matrix m;
+    m.makeFrustum(-1, 3, -2, 2, 1, 5);
+    EXPECT_THAT(elements(m), ElementsAre(0.5f, 0, 0, 0,
+                                         0, 0.5f, 0, 0,
+                                         0.5f, 0, -1.5f, -1,
+                                         0, 0, -2.5f, 0));
+}
+
+TEST(MatrixProjection, frustumComputesInDouble)
+{
+    // For n = 1.1, f = 3.3 the depth terms come out as −3.3 and −2 when
+    // formed in double and rounded once; single-precision steps would give
+    // −3.30000043 and −2.00000024.
+    Matrix m;
+    m.makeFrustum(-1, 1, -1, 1, 1.1, 3.3);
+    EXPECT_EQ(m(3, 2), -3.3f);
+    EXPECT_EQ(m(2, 2), -2.0f);
+    EXPECT_EQ(m(0, 0), float(2.2 / 2.0));
+}
+
+TEST(MatrixProjection, perspectiveOfNinetyDegrees)
+{
+    Matrix m;
+    m.makePerspective(90, 1, 1, 10);
+    EXPECT_THAT(elements(m), Pointwise(FloatNear(1e-6f), Floats16{1, 0, 0, 0,
+                                                                 0, 1, 0, 0,
+                                                                 0, 0, -11.0f / 9, -1,
+                                                                 0, 0, -20.0f / 9, 0}));
+}
+
+TEST(MatrixLookAt, eyeOnZLookingAtOriginIsATranslation)
+{
+    Matrix m = sample();
+    m.makeLookAt(Vec3(0, 0, 5), Vec3(0, 0, 0), Vec3(0, 1, 0));
+    EXPECT_THAT(elements(m), ElementsAre(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1));
+}
+
+TEST(MatrixLookAt, upNeedNotBeUnitNorPerpendicular)
+{
+    Matrix tidy;
+    tidy.makeLookAt(Vec3(1, 2, 3), Vec3(-2, 0.5f, 1), Vec3(0, 1, 0));
+    Matrix skewed;
+    skewed.makeLookAt(Vec3(1, 2, 3), Vec3(-2, 0.5f, 1), Vec3(-3, 5, -2) - Vec3(-3, 0, -2));
+    EXPECT_THAT(elements(skewed), Pointwise(FloatNear(1e-6f), elements(tidy)));
+
+    // The eye lands on the origin and the centre on the −z axis.
+    const Vec3 centre(-2, 0.5f, 1);
+    const float cx = centre[0] * tidy(0, 2) + centre[1] * tidy(1, 2) + centre[2] * tidy(2, 2) + tidy(3, 2);
+    const float distance = (centre - Vec3(1, 2, 3)).length();
+    EXPECT_NEAR(cx, -distance, 1e-5f);
 }
 
 } // namespace

@@ -227,8 +227,10 @@ TEST_F(PrimitiveCube, emits24TexturedCornersInOneQuadsBlock)
     OwnedPrimitive cube(CUBE, 2.0f, 0.0f); // the cube reads no detail
     const std::vector<GLCall> calls = renderRecorded(cube.primitive);
     std::vector<GLCall> expected;
-    for (int i = 0; i < 5; ++i)
-        expected.push_back(calls.at(i)); // the material, checked elsewhere
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(calls.at(i).name, "glMaterialfv");
+        expected.push_back(calls.at(i)); // the material's values are checked elsewhere
+    }
     expected.push_back(call("glBegin", {GL_QUADS}));
     for (const CubeVertex& v : kCube) {
         expected.push_back(call("glTexCoord2f", {v.s, v.t}));

@@ -14,7 +14,6 @@
 #include "GLRecorder.h"
 #include "GLTest.h"
 #include "kv248/scene/Material.h"
-#include "kv248/texture/Image.h"
 #include "kv248/texture/Texture.h"
 
 namespace kv248::test {
@@ -48,8 +47,8 @@ public:
             255, 255, 255, 0, 0, 255, 0, 0,                 // top row, padded
         };
         if (std::FILE* f = std::fopen(path_.c_str(), "wb")) {
-            std::fwrite(bytes, 1, sizeof bytes, f);
-            std::fclose(f);
+            written_ = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
+            written_ = std::fclose(f) == 0 && written_;
         }
     }
     ~BmpFile()
@@ -58,31 +57,27 @@ public:
         std::remove(dir_.c_str());
     }
     const std::string& path() const { return path_; }
+    bool written() const { return written_; }
 
 private:
+    bool written_ = false;
     std::string dir_;
     std::string path_;
-};
-
-// A Texture and the Image it keeps for ever.
-struct OwnedTexture {
-    explicit OwnedTexture(const std::string& path) : texture(path), image(texture.getImage()) {}
-    Texture texture;
-    std::unique_ptr<Image> image;
 };
 
 TEST_F(PrimitiveTexture, isBoundBeforeTheMaterialIsSent)
 {
     BmpFile file;
-    OwnedTexture texture(file.path());
-    ASSERT_NE(texture.texture.getID(), int(Texture::INVALID_ID));
+    ASSERT_TRUE(file.written());
+    Texture texture(file.path());
+    ASSERT_NE(texture.getID(), Texture::INVALID_ID);
     glBindTexture(GL_TEXTURE_2D, 0);
 
     for (const int code : {int(SPHERE), int(CUBE), 5}) {
         SCOPED_TRACE(code);
         OwnedPrimitive shape(static_cast<PRIMITIVE_TYPE>(code), 1.0f, 10.0f);
-        shape.primitive.setTexture(&texture.texture);
-        EXPECT_EQ(shape.primitive.getTexture(), &texture.texture);
+        shape.primitive.setTexture(&texture);
+        EXPECT_EQ(shape.primitive.getTexture(), &texture);
         std::vector<GLCall> calls;
         {
             GLRecorder recorder;
@@ -90,7 +85,7 @@ TEST_F(PrimitiveTexture, isBoundBeforeTheMaterialIsSent)
             calls = recorder.calls();
         }
         ASSERT_GE(calls.size(), 6u);
-        EXPECT_EQ(calls[0], call("glBindTexture", {GL_TEXTURE_2D, double(texture.texture.getID())}));
+        EXPECT_EQ(calls[0], call("glBindTexture", {GL_TEXTURE_2D, double(texture.getID())}));
         for (int i = 1; i <= 5; ++i)
             EXPECT_EQ(calls[i].name, "glMaterialfv");
         if (code == 5) {
@@ -98,7 +93,7 @@ TEST_F(PrimitiveTexture, isBoundBeforeTheMaterialIsSent)
         }
         GLint bound = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        EXPECT_EQ(bound, texture.texture.getID());
+        EXPECT_EQ(bound, texture.getID());
         glBindTexture(GL_TEXTURE_2D, 0);
     }
 }

@@ -1,11 +1,58 @@
 #include "kv248/math/Matrix.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "kv248/math/Quat.h"
 
 namespace kv248 {
+
+namespace {
+
+// Four floats in one SIMD register (GCC and Clang vector extensions), so
+// that the look-at builder works on whole vectors and rows. Each lane does
+// exactly the single-precision operation Vec3 and the matrix product do.
+using Float4 = float __attribute__((vector_size(16)));
+
+void store4(float* p, Float4 v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+/// (a0, a1, a2, a3) · R for the rows r0 to r3 of R, each lane summed over
+/// k in the order 0 to 3 as every matrix product is.
+Float4 rowTimes(float a0, float a1, float a2, float a3, Float4 r0, Float4 r1, Float4 r2, Float4 r3)
+{
+    return a0 * r0 + a1 * r1 + a2 * r2 + a3 * r3;
+}
+
+Float4 yzx(Float4 v)
+{
+    return __builtin_shufflevector(v, v, 1, 2, 0, 3);
+}
+
+Float4 zxy(Float4 v)
+{
+    return __builtin_shufflevector(v, v, 2, 0, 1, 3);
+}
+
+/// Vec3's cross product a × b in the first three lanes.
+Float4 cross(Float4 a, Float4 b)
+{
+    return yzx(a) * zxy(b) - zxy(a) * yzx(b);
+}
+
+/// Vec3::normalize in the first three lanes: divided by the single-precision
+/// length (x·x + y·y) + z·z when that is positive, else unchanged.
+Float4 normalized(Float4 v)
+{
+    const Float4 square = v * v;
+    const float length = std::sqrt((square[0] + square[1]) + square[2]);
+    return length > 0.0f ? v / length : v;
+}
+
+} // namespace
 
 void Matrix::makeRotate(float angle, float x, float y, float z)
 {
@@ -73,17 +120,21 @@ void Matrix::makePerspective(double fovy, double aspect, double zNear, double zF
 
 void Matrix::makeLookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
 {
-    Vec3 f = center - eye;
-    f.normalize();
-    Vec3 s = f ^ up;
-    s.normalize();
-    Vec3 u = s ^ f;
-    u.normalize();
-    set(s[0], u[0], -f[0], 0.0f,
-        s[1], u[1], -f[1], 0.0f,
-        s[2], u[2], -f[2], 0.0f,
-        0.0f, 0.0f, 0.0f, 1.0f);
-    preMult(translate(-eye));
+    // f = center − eye, s = f × up and u = s × f, each normalised in turn.
+    const Float4 f = normalized(Float4{center[0], center[1], center[2], 0.0f} - Float4{eye[0], eye[1], eye[2], 0.0f});
+    const Float4 s = normalized(cross(f, Float4{up[0], up[1], up[2], 0.0f}));
+    const Float4 u = normalized(cross(s, f));
+
+    // T(−eye) · R, with R's columns s, u and −f: a point is moved by −eye
+    // first, then expressed in the (s, u, −f) basis.
+    const Float4 r0 = {s[0], u[0], -f[0], 0.0f};
+    const Float4 r1 = {s[1], u[1], -f[1], 0.0f};
+    const Float4 r2 = {s[2], u[2], -f[2], 0.0f};
+    const Float4 r3 = {0.0f, 0.0f, 0.0f, 1.0f};
+    store4(m_, rowTimes(1.0f, 0.0f, 0.0f, 0.0f, r0, r1, r2, r3));
+    store4(m_ + 4, rowTimes(0.0f, 1.0f, 0.0f, 0.0f, r0, r1, r2, r3));
+    store4(m_ + 8, rowTimes(0.0f, 0.0f, 1.0f, 0.0f, r0, r1, r2, r3));
+    store4(m_ + 12, rowTimes(-eye[0], -eye[1], -eye[2], 1.0f, r0, r1, r2, r3));
 }
 
 bool Matrix::invert(const Matrix& m)
@@ -105,58 +156,74 @@ bool Matrix::invertInPlace()
     int pivotColumns[4];
     int pivotRow = 0;
     int pivotColumn = 0;
-    Matrix& a = *this;
 
     for (int i = 0; i < 4; ++i) {
         // Ties go to the last element of greatest magnitude in scan order.
+        // Since big starts at 0, an all-zero candidate set still yields a
+        // pivot (refused below); NaNs are never taken, and when nothing is
+        // taken the previous pivot stands.
         float big = 0.0f;
+        int chosen = -1;
         for (int j = 0; j < 4; ++j) {
             if (pivots[j] == 1)
                 continue;
             for (int k = 0; k < 4; ++k) {
                 if (pivots[k] == 0) {
-                    const float magnitude = SGL_ABS(a(j, k));
-                    if (magnitude >= big) {
-                        big = magnitude;
-                        pivotRow = j;
-                        pivotColumn = k;
-                    }
+                    const float magnitude = SGL_ABS(m_[4 * j + k]);
+                    const bool take = magnitude >= big;
+                    big = take ? magnitude : big;
+                    chosen = take ? 4 * j + k : chosen;
                 } else if (pivots[k] > 1) {
+                    // A column chosen twice: an earlier search took nothing.
                     return false;
                 }
             }
         }
+        if (chosen >= 0) {
+            pivotRow = chosen / 4;
+            pivotColumn = chosen % 4;
+        }
         ++pivots[pivotColumn];
 
+        float* const pivot = m_ + 4 * pivotColumn;
         if (pivotRow != pivotColumn) {
+            float* const other = m_ + 4 * pivotRow;
             for (int l = 0; l < 4; ++l)
-                std::swap(a(pivotRow, l), a(pivotColumn, l));
+                std::swap(other[l], pivot[l]);
         }
         pivotRows[i] = pivotRow;
         pivotColumns[i] = pivotColumn;
 
-        if (a(pivotColumn, pivotColumn) == 0.0f)
+        if (pivot[pivotColumn] == 0.0f)
             return false;
 
-        const float inverse = 1.0f / a(pivotColumn, pivotColumn);
-        a(pivotColumn, pivotColumn) = 1.0f;
-        for (int l = 0; l < 4; ++l)
-            a(pivotColumn, l) *= inverse;
+        // Scale the pivot row with the pivot itself replaced by 1, and keep
+        // the scaled row in p to reduce the other rows with.
+        const float inverse = 1.0f / pivot[pivotColumn];
+        float p[4] = {pivot[0], pivot[1], pivot[2], pivot[3]};
+        p[pivotColumn] = 1.0f;
+        for (int l = 0; l < 4; ++l) {
+            p[l] = p[l] * inverse;
+            pivot[l] = p[l];
+        }
 
         for (int r = 0; r < 4; ++r) {
             if (r == pivotColumn)
                 continue;
-            const float d = a(r, pivotColumn);
-            a(r, pivotColumn) = 0.0f;
+            float* const row = m_ + 4 * r;
+            const float d = row[pivotColumn];
             for (int l = 0; l < 4; ++l)
-                a(r, l) -= a(pivotColumn, l) * d;
+                row[l] = row[l] - p[l] * d;
+            // The element in the pivot column is cleared before the row is
+            // reduced, so it ends as 0 − p · d.
+            row[pivotColumn] = 0.0f - p[pivotColumn] * d;
         }
     }
 
     for (int i = 3; i >= 0; --i) {
         if (pivotRows[i] != pivotColumns[i]) {
             for (int r = 0; r < 4; ++r)
-                std::swap(a(r, pivotRows[i]), a(r, pivotColumns[i]));
+                std::swap(m_[4 * r + pivotRows[i]], m_[4 * r + pivotColumns[i]]);
         }
     }
     return true;

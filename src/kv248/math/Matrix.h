@@ -129,43 +129,28 @@ public:
     /// this = lhs · rhs; either operand (or both) may be this matrix.
     void mult(const Matrix& lhs, const Matrix& rhs)
     {
-        if (&lhs == this) {
-            postMult(rhs);
-        } else if (&rhs == this) {
-            preMult(lhs);
-        } else {
-            for (int r = 0; r < 4; ++r)
-                productRow(lhs.m_ + 4 * r, rhs, m_ + 4 * r);
-        }
+        if (&lhs == this && &rhs == this)
+            square();
+        else
+            product(lhs.m_, rhs.m_, m_);
     }
 
-    /// this = other · this, a column at a time; other may be this matrix.
+    /// this = other · this; other may be this matrix.
     void preMult(const Matrix& other)
     {
-        if (&other == this) {
-            const Matrix self(*this);
-            preMult(self);
-            return;
-        }
-        for (int c = 0; c < 4; ++c) {
-            float column[4];
-            for (int r = 0; r < 4; ++r)
-                column[r] = dot(other.m_ + 4 * r, m_ + c, 4);
-            for (int r = 0; r < 4; ++r)
-                m_[4 * r + c] = column[r];
-        }
+        if (&other == this)
+            square();
+        else
+            product(other.m_, m_, m_);
     }
 
-    /// this = this · other, a row at a time; other may be this matrix.
+    /// this = this · other; other may be this matrix.
     void postMult(const Matrix& other)
     {
-        if (&other == this) {
-            const Matrix self(*this);
-            postMult(self);
-            return;
-        }
-        for (int r = 0; r < 4; ++r)
-            productRow(m_ + 4 * r, other, m_ + 4 * r);
+        if (&other == this)
+            square();
+        else
+            product(m_, other.m_, m_);
     }
 
     /// this = inverse of m (m may be this matrix). Gauss–Jordan with full
@@ -176,22 +161,29 @@ public:
     bool invert(const Matrix& m);
 
 private:
-    /// Σ a[k] · b[k · stride] for k = 0 to 3, added in that order.
-    static float dot(const float* a, const float* b, int stride)
+    /// out = a · b, every element summed over k = 0 to 3 in that order. All
+    /// of b is read before anything is written, and each row of a just before
+    /// the same row of out, so out may be a or b (but not both).
+    static void product(const float* a, const float* b, float* out)
     {
-        return a[0] * b[0] + a[1] * b[stride] + a[2] * b[2 * stride] + a[3] * b[3 * stride];
+        const float b00 = b[0], b01 = b[1], b02 = b[2], b03 = b[3];
+        const float b10 = b[4], b11 = b[5], b12 = b[6], b13 = b[7];
+        const float b20 = b[8], b21 = b[9], b22 = b[10], b23 = b[11];
+        const float b30 = b[12], b31 = b[13], b32 = b[14], b33 = b[15];
+        for (int r = 0; r < 16; r += 4) {
+            const float a0 = a[r], a1 = a[r + 1], a2 = a[r + 2], a3 = a[r + 3];
+            out[r] = a0 * b00 + a1 * b10 + a2 * b20 + a3 * b30;
+            out[r + 1] = a0 * b01 + a1 * b11 + a2 * b21 + a3 * b31;
+            out[r + 2] = a0 * b02 + a1 * b12 + a2 * b22 + a3 * b32;
+            out[r + 3] = a0 * b03 + a1 * b13 + a2 * b23 + a3 * b33;
+        }
     }
 
-    /// out = row · b. The row is read in full before out is written, so out
-    /// may be the row itself.
-    static void productRow(const float* row, const Matrix& b, float* out)
+    /// this = this · this, the one product that needs a full temporary.
+    void square()
     {
-        const float r0 = row[0], r1 = row[1], r2 = row[2], r3 = row[3];
-        float result[4];
-        for (int c = 0; c < 4; ++c)
-            result[c] = r0 * b.m_[c] + r1 * b.m_[4 + c] + r2 * b.m_[8 + c] + r3 * b.m_[12 + c];
-        for (int c = 0; c < 4; ++c)
-            out[c] = result[c];
+        const Matrix self(*this);
+        product(self.m_, self.m_, m_);
     }
 
     bool invertInPlace();

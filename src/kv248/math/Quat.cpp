@@ -6,12 +6,30 @@
 
 namespace kv248 {
 
+namespace {
+
+/// The sine and cosine of one angle. glibc's sincos gives exactly the values
+/// of sin and cos in one call (GCC makes the pair into it by itself).
+void sineAndCosine(double angle, double& sine, double& cosine)
+{
+#if defined(__GLIBC__)
+    ::sincos(angle, &sine, &cosine);
+#else
+    sine = std::sin(angle);
+    cosine = std::cos(angle);
+#endif
+}
+
+} // namespace
+
 void Quat::makeRotate(float angle, float x, float y, float z)
 {
     const float inverse = float(1.0 / std::sqrt(double(x * x + y * y + z * z)));
-    const double halfAngle = 0.5 * angle;
-    const float c = float(std::cos(halfAngle));
-    const float s = float(std::sin(halfAngle));
+    double sine;
+    double cosine;
+    sineAndCosine(0.5 * angle, sine, cosine);
+    const float c = float(cosine);
+    const float s = float(sine);
     v_ = Vec4(x * s * inverse, y * s * inverse, z * s * inverse, c);
 }
 

@@ -38,7 +38,8 @@ public:
     /// (the later one among equals); keeps the selection when none qualifies.
     virtual void switchChild(float distance);
 
-    /// Appends an alternative and makes it current.
+    /// Appends an alternative (null is taken too) and makes it current. It
+    /// hides SceneObject::addChild, so alternatives stay out of the child list.
     void addChild(SceneObject* child, float range);
     SceneObject* getCurrentChild() const { return currentChild; }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kv248::test {
+namespace kv248 {
 
 /// A compatibility-profile desktop GL context on a pbuffer (8-bit RGB, 16-bit
 /// depth), made current on construction and released on destruction. The
@@ -39,4 +39,8 @@ private:
     std::string error_;
 };
 
+} // namespace kv248
+
+namespace kv248::test {
+using kv248::HeadlessGLContext;
 } // namespace kv248::test

@@ -4,7 +4,7 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 
-namespace kv248::test {
+namespace kv248 {
 
 namespace {
 
@@ -129,4 +129,4 @@ std::vector<std::uint8_t> HeadlessGLContext::readPixelsRGB() const
     return pixels;
 }
 
-} // namespace kv248::test
+} // namespace kv248
