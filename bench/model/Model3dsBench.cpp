@@ -43,9 +43,9 @@ using kv248::Model_3DS;
 using kv248::bench::AllocationCounter;
 namespace cw = kv248::test;
 
-kv248::test::HeadlessGLContext& context()
+kv248::HeadlessGLContext& context()
 {
-    static auto* instance = new kv248::test::HeadlessGLContext(256, 256);
+    static auto* instance = new kv248::HeadlessGLContext(256, 256);
     return *instance;
 }
 
