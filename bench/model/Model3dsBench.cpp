@@ -85,7 +85,8 @@ cw::Chunk gridObject(int index)
 
 const std::string& generatedModel()
 {
-    static const std::string path = [] {
+    // Never destroyed, so that the exit handler can still read it.
+    static const std::string& path = *new std::string([] {
         std::vector<cw::Chunk> chunks;
         for (int i = 0; i < 4; ++i)
             chunks.push_back(cw::material({cw::materialName("paint" + std::to_string(i)),
@@ -101,7 +102,7 @@ const std::string& generatedModel()
         }
         std::atexit([] { std::remove(generatedModel().c_str()); });
         return file;
-    }();
+    }());
     return path;
 }
 
