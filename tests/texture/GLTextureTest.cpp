@@ -313,5 +313,69 @@ TEST_F(GLTextureTest, ignoresMissingFile)
     EXPECT_TRUE(recorder.calls().empty());
 }
 
+std::string fixture(const char* name)
+{
+    return std::string(KV248_TEST_DATA_DIR) + "/texture/" + name;
+}
+
+TEST_F(GLTextureTest, loadsRealBottomLeftTgaFiles)
+{
+    struct Row {
+        const char* file;
+        GLenum format;
+        int channels;
+    };
+    for (const Row& row : {Row{"gtk-logo-32bpp-bottom-left.tga", GL_RGBA, 4}, Row{"gtk-logo-24bpp-bottom-left.tga", GL_RGB, 3}}) {
+        SCOPED_TRACE(row.file);
+        GLTexture texture;
+        load(texture, fixture(row.file));
+        ASSERT_NE(texture.texture, 0u);
+        EXPECT_EQ(texture.width, 48);
+        EXPECT_EQ(texture.height, 48);
+        EXPECT_EQ(textureLevel(GL_TEXTURE_INTERNAL_FORMAT), GLint(row.format));
+        Bytes texels = readFile(fixture(row.file));
+        texels.erase(texels.begin(), texels.begin() + 18);
+        for (std::size_t i = 0; i + 2 < texels.size(); i += std::size_t(row.channels))
+            std::swap(texels[i], texels[i + 2]);
+        // The centre of the logo is the reference picture's green.
+        const std::size_t centre = (std::size_t(47 - 24) * 48 + 24) * std::size_t(row.channels);
+        EXPECT_EQ(Bytes(texels.begin() + long(centre), texels.begin() + long(centre) + 3), (Bytes{127, 231, 25}));
+        EXPECT_EQ(textureImage(row.format), mipmappedLevelZero(GLint(row.format), 48, 48, row.format, texels));
+    }
+}
+
+TEST_F(GLTextureTest, rejectsRealTgaFilesOutsideTheAcceptedLayout)
+{
+    // Run-length encoded, with an image identifier, and with origin (0, 48).
+    for (const char* file : {"200x32_rgb_bl_rle.tga", "tga_id_field.tga", "gtk-logo-32bpp-top-left.tga"}) {
+        SCOPED_TRACE(file);
+        GLTexture texture;
+        GLRecorder recorder;
+        load(texture, fixture(file));
+        EXPECT_EQ(texture.texture, 0u);
+        EXPECT_EQ(texture.width, 0);
+        EXPECT_TRUE(recorder.calls().empty());
+    }
+}
+
+TEST_F(GLTextureTest, loadsRealBmpFileWithPaddedRows)
+{
+    GLTexture texture;
+    load(texture, fixture("rgb24.bmp"));
+    ASSERT_NE(texture.texture, 0u);
+    EXPECT_EQ(texture.width, 127);
+    EXPECT_EQ(texture.height, 64);
+    EXPECT_EQ(textureLevel(GL_TEXTURE_INTERNAL_FORMAT), GL_RGB);
+    // Rows of 381 bytes padded to 384, each 3-byte group in step (384 is a multiple of 3).
+    const Bytes file = readFile(fixture("rgb24.bmp"));
+    Bytes tight;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 127; ++x)
+            for (int c = 2; c >= 0; --c)
+                tight.push_back(file[std::size_t(54 + y * 384 + x * 3 + c)]);
+    EXPECT_EQ(Bytes(tight.begin() + (63 * 127) * 3, tight.begin() + (63 * 127) * 3 + 3), (Bytes{255, 0, 0}));
+    EXPECT_EQ(textureImage(GL_RGB), mipmappedLevelZero(GL_RGB, 127, 64, GL_RGB, tight));
+}
+
 } // namespace
 } // namespace kv248::test

@@ -132,7 +132,10 @@ Bytes mipmappedLevelZero(GLint internalFormat, int width, int height, GLenum for
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, internalFormat, width, height, format, GL_UNSIGNED_BYTE, pixels.data());
+    // A spare zero pixel, as the loaders give it: the mipmap build may read one pixel too far.
+    Bytes padded = pixels;
+    padded.resize(pixels.size() + 4, 0);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, internalFormat, width, height, format, GL_UNSIGNED_BYTE, padded.data());
     Bytes texels = textureImage(format);
     glDeleteTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, GLuint(previousTexture));

@@ -23,7 +23,8 @@ namespace kv248 {
 ///
 /// Failure contract: the loaders report nothing; a load that fails leaves
 /// `texture` as it was (a TGA that fails after its header leaves the header's
-/// width and height, a bitmap resource its width and height fields). A TGA
+/// width and height, a bitmap resource its width and height fields; a BMP
+/// file sets them only when it loads). A TGA
 /// loads only when the file or resource holds every pixel byte, a bitmap
 /// resource only when it holds width × height × 3 bytes after its 40-byte
 /// header. Needs a current GL context from the upload on.

@@ -15,8 +15,9 @@ namespace kv248 {
 /// the data is taken as uncompressed 24-bit.
 ///
 /// The pixel array always holds the `height` padded rows of `width` × 3
-/// bytes that a GL upload with unpack alignment 4 reads; bytes past the
-/// header's image size, or past the end of a file that ends early, are zeros.
+/// bytes that a GL upload with unpack alignment 4 reads, and a zero pixel
+/// after them for the mipmap build that reads one pixel too far; bytes past
+/// the header's image size, or past the end of a file that ends early, are zeros.
 ///
 /// Failure contract: loadBMP returns 0 and leaves the object as it was when
 /// the file cannot be opened or does not begin with "BM". It returns 0 with

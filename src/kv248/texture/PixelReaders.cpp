@@ -5,6 +5,13 @@
 #include <cstring>
 #include <new>
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KV248_SWAP_WITH_SSSE3 1
+#else
+#define KV248_SWAP_WITH_SSSE3 0
+#endif
+
 namespace kv248::detail {
 
 namespace {
@@ -20,13 +27,60 @@ std::int32_t readS32(const unsigned char* p)
     return u <= std::uint32_t(INT32_MAX) ? std::int32_t(u) : -std::int32_t(~u) - 1;
 }
 
+// An array of `size` bytes and the zeroed slack after them.
 PixelArray allocate(std::uint64_t size)
 {
-    if (size > std::uint64_t(SIZE_MAX))
+    if (size > std::uint64_t(SIZE_MAX) - uploadSlack)
         return nullptr;
-    // Not value-initialised: every byte is either read or zeroed by the caller.
-    return PixelArray(new (std::nothrow) unsigned char[std::size_t(size)]);
+    // Not value-initialised: every byte before the slack is either read or zeroed by the caller.
+    PixelArray array(new (std::nothrow) unsigned char[std::size_t(size) + uploadSlack]);
+    if (array)
+        std::memset(array.get() + size, 0, uploadSlack);
+    return array;
 }
+
+#if KV248_SWAP_WITH_SSSE3
+// The colour swaps take most of a load once the bytes are read; with byte
+// shuffles they cost a fraction of the read. Each returns how many bytes it
+// swapped (whole groups); the caller swaps the rest one group at a time.
+
+// 16 pixels of 3 bytes in three vectors. Two groups straddle the vectors:
+// bytes 15 and 17, and bytes 30 and 32 trade places across them.
+__attribute__((target("ssse3"))) std::size_t swapThreeByteGroups(unsigned char* bytes, std::size_t count)
+{
+    const __m128i first = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
+    const __m128i firstFromSecond = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1);
+    const __m128i second = _mm_setr_epi8(0, -1, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, -1, 15);
+    const __m128i secondFromFirst = _mm_setr_epi8(-1, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i secondFromThird = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1);
+    const __m128i third = _mm_setr_epi8(-1, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
+    const __m128i thirdFromSecond = _mm_setr_epi8(14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    std::size_t i = 0;
+    for (; i + 48 <= count; i += 48) {
+        auto* p = reinterpret_cast<__m128i*>(bytes + i);
+        const __m128i a = _mm_loadu_si128(p);
+        const __m128i b = _mm_loadu_si128(p + 1);
+        const __m128i c = _mm_loadu_si128(p + 2);
+        _mm_storeu_si128(p, _mm_or_si128(_mm_shuffle_epi8(a, first), _mm_shuffle_epi8(b, firstFromSecond)));
+        _mm_storeu_si128(p + 1, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, second), _mm_shuffle_epi8(a, secondFromFirst)),
+                                             _mm_shuffle_epi8(c, secondFromThird)));
+        _mm_storeu_si128(p + 2, _mm_or_si128(_mm_shuffle_epi8(c, third), _mm_shuffle_epi8(b, thirdFromSecond)));
+    }
+    return i;
+}
+
+// 4 pixels of 4 bytes in one vector.
+__attribute__((target("ssse3"))) std::size_t swapFourByteGroups(unsigned char* bytes, std::size_t count)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        auto* p = reinterpret_cast<__m128i*>(bytes + i);
+        _mm_storeu_si128(p, _mm_shuffle_epi8(_mm_loadu_si128(p), order));
+    }
+    return i;
+}
+#endif
 
 // Reads `count` bytes from `offset` on into `out` in pieces small enough to
 // stay in cache, and swaps each piece right after reading it. Bytes the
@@ -36,7 +90,7 @@ PixelArray allocate(std::uint64_t size)
 std::size_t readSwapped(ByteSource& source, std::uint64_t offset, unsigned char* out, std::size_t count,
                         std::size_t step)
 {
-    const std::size_t piece = step * 32768; // a whole number of groups
+    const std::size_t piece = step * 65536; // a whole number of groups, 192 or 256 KiB
     std::size_t done = 0;
     while (done < count) {
         const std::size_t want = std::min(piece, count - done);
@@ -92,7 +146,15 @@ void swapRedBlue(unsigned char* bytes, std::size_t count, std::size_t step)
 {
     if (count < 3 || step == 0)
         return;
-    for (std::size_t i = 0; i + 2 < count; i += step)
+    std::size_t i = 0;
+#if KV248_SWAP_WITH_SSSE3
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3 && step == 3)
+        i = swapThreeByteGroups(bytes, count);
+    else if (ssse3 && step == 4)
+        i = swapFourByteGroups(bytes, count);
+#endif
+    for (; i + 2 < count; i += step)
         std::swap(bytes[i], bytes[i + 2]);
 }
 

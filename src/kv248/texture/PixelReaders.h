@@ -56,6 +56,10 @@ using PixelArray = std::unique_ptr<unsigned char[]>;
 inline constexpr int maxBmpDimension = 16384;
 /// Length of the bitmap-information header that starts a bitmap resource.
 inline constexpr std::size_t bitmapInfoHeaderSize = 40;
+/// Zero bytes after the pixels of every array the readers return:
+/// gluBuild2DMipmaps reads one pixel past the last row when it scales the
+/// height alone (a power-of-two width with a height that is not).
+inline constexpr std::size_t uploadSlack = 4;
 
 /// What readBmp found.
 struct BmpPixels {
@@ -70,7 +74,8 @@ struct BmpPixels {
     int height = 0;
     /// `height` rows of `width` × 3 bytes, each padded to 4 (what a GL upload
     /// with unpack alignment 4 reads), or more when the image-size field asks
-    /// for a last colour group that straddles their end.
+    /// for a last colour group that straddles their end; `arraySize` bytes,
+    /// then uploadSlack zeros.
     PixelArray pixels;
     std::size_t arraySize = 0;
 };
@@ -91,7 +96,7 @@ struct TgaPixels {
     int width = 0;           ///< from the header once it was read
     int height = 0;
     int bytesPerPixel = 0;   ///< 3 or 4 once loaded
-    PixelArray pixels;       ///< width × height pixels, red, green, blue (, alpha)
+    PixelArray pixels;       ///< width × height pixels, red, green, blue (, alpha), then uploadSlack zeros
 };
 
 /// Reads an uncompressed true-colour 24- or 32-bit TGA without image
@@ -105,7 +110,7 @@ struct BitmapPixels {
     bool loaded = false;
     int width = 0;
     int height = 0;
-    PixelArray pixels;      ///< width × height × 3 bytes
+    PixelArray pixels;      ///< width × height × 3 bytes, then uploadSlack zeros
 };
 
 /// Reads a bitmap resource: width and height from bytes 4–11 of the

@@ -1,0 +1,276 @@
+// Reading 2048 × 2048 BMP and TGA files: our readers beside stb_image and
+// beside the floor of reading the bytes (and swapping them) in one go.
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <stb/stb_image.h>
+
+#include "kv248/texture/GLTexture.h"
+#include "kv248/texture/Image.h"
+#include "kv248/texture/PixelReaders.h"
+
+#ifdef KV248_BENCH_GL
+#include "HeadlessGL.h"
+#endif
+
+namespace {
+
+constexpr int side = 2048;
+
+void put(std::vector<unsigned char>& bytes, std::size_t offset, std::uint32_t value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes[offset + std::size_t(i)] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// The two files, written once into a private directory and removed at exit.
+struct Files {
+    std::filesystem::path directory;
+    std::string bmp;
+    std::string tga;
+
+    Files()
+    {
+        std::random_device seed;
+        directory = std::filesystem::temp_directory_path() / ("kv248-bench-texture-" + std::to_string(seed()));
+        std::filesystem::create_directories(directory);
+        std::mt19937 random(1);
+
+        std::vector<unsigned char> file(54 + std::size_t(side) * side * 3);
+        file[0] = 'B';
+        file[1] = 'M';
+        put(file, 2, std::uint32_t(file.size()), 4);
+        put(file, 10, 54, 4);
+        put(file, 14, 40, 4);
+        put(file, 18, side, 4);
+        put(file, 22, side, 4);
+        put(file, 26, 1, 2);
+        put(file, 28, 24, 2);
+        put(file, 34, std::uint32_t(side) * side * 3, 4);
+        for (std::size_t i = 54; i < file.size(); ++i)
+            file[i] = static_cast<unsigned char>(random());
+        bmp = write("large.bmp", file);
+
+        file.assign(18 + std::size_t(side) * side * 4, 0);
+        file[2] = 2;
+        put(file, 12, side, 2);
+        put(file, 14, side, 2);
+        file[16] = 32;
+        for (std::size_t i = 18; i < file.size(); ++i)
+            file[i] = static_cast<unsigned char>(random());
+        tga = write("large.tga", file);
+    }
+
+    ~Files()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(directory, error);
+    }
+
+    std::string write(const char* name, const std::vector<unsigned char>& bytes) const
+    {
+        const std::string path = (directory / name).string();
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+        return path;
+    }
+};
+
+const Files& files()
+{
+    static const Files instance;
+    return instance;
+}
+
+std::int64_t pixelBytes(int channels)
+{
+    return std::int64_t(side) * side * channels;
+}
+
+// ---- BMP: Image::loadBMP, stb_image, the floor ----
+
+void bmpImageLoad(benchmark::State& state)
+{
+    for (auto _ : state) {
+        kv248::Image image(files().bmp);
+        if (image.loadBMP() != 1)
+            state.SkipWithError("loadBMP failed");
+        benchmark::DoNotOptimize(image.getPixels());
+    }
+    state.SetBytesProcessed(state.iterations() * pixelBytes(3));
+}
+BENCHMARK(bmpImageLoad)->Unit(benchmark::kMillisecond);
+
+void bmpStbImage(benchmark::State& state)
+{
+    for (auto _ : state) {
+        int w = 0, h = 0, n = 0;
+        stbi_uc* pixels = stbi_load(files().bmp.c_str(), &w, &h, &n, 3);
+        if (!pixels)
+            state.SkipWithError("stbi_load failed");
+        benchmark::DoNotOptimize(pixels);
+        stbi_image_free(pixels);
+    }
+    state.SetBytesProcessed(state.iterations() * pixelBytes(3));
+}
+BENCHMARK(bmpStbImage)->Unit(benchmark::kMillisecond);
+
+// The floor: one read of the pixel bytes into a fresh buffer, one swap loop.
+void bmpFloorReadAndSwap(benchmark::State& state)
+{
+    const std::size_t size = std::size_t(pixelBytes(3));
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(files().bmp.c_str(), "rb");
+        unsigned char header[54];
+        if (std::fread(header, 1, 54, file) != 54)
+            state.SkipWithError("short read");
+        std::unique_ptr<unsigned char[]> pixels(new unsigned char[size]);
+        if (std::fread(pixels.get(), 1, size, file) != size)
+            state.SkipWithError("short read");
+        std::fclose(file);
+        for (std::size_t i = 0; i + 2 < size; i += 3)
+            std::swap(pixels[i], pixels[i + 2]);
+        benchmark::DoNotOptimize(pixels.get());
+    }
+    state.SetBytesProcessed(state.iterations() * pixelBytes(3));
+}
+BENCHMARK(bmpFloorReadAndSwap)->Unit(benchmark::kMillisecond);
+
+// ---- TGA: reading and swapping, stb_image, the raw read ----
+
+// What GLTexture::LoadTGA does before its upload.
+void tgaReadAndSwap(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(files().tga.c_str(), "rb");
+        kv248::detail::FileSource source(file);
+        kv248::detail::TgaPixels tga = kv248::detail::readTga(source);
+        std::fclose(file);
+        if (!tga.loaded)
+            state.SkipWithError("readTga failed");
+        benchmark::DoNotOptimize(tga.pixels.get());
+    }
+    state.SetBytesProcessed(state.iterations() * pixelBytes(4));
+}
+BENCHMARK(tgaReadAndSwap)->Unit(benchmark::kMillisecond);
+
+void tgaStbImage(benchmark::State& state)
+{
+    for (auto _ : state) {
+        int w = 0, h = 0, n = 0;
+        stbi_uc* pixels = stbi_load(files().tga.c_str(), &w, &h, &n, 4);
+        if (!pixels)
+            state.SkipWithError("stbi_load failed");
+        benchmark::DoNotOptimize(pixels);
+        stbi_image_free(pixels);
+    }
+    state.SetBytesProcessed(state.iterations() * pixelBytes(4));
+}
+BENCHMARK(tgaStbImage)->Unit(benchmark::kMillisecond);
+
+// The floor: the whole file read raw into a fresh buffer.
+void tgaRawRead(benchmark::State& state)
+{
+    const std::size_t size = 18 + std::size_t(pixelBytes(4));
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(files().tga.c_str(), "rb");
+        std::unique_ptr<unsigned char[]> bytes(new unsigned char[size]);
+        if (std::fread(bytes.get(), 1, size, file) != size)
+            state.SkipWithError("short read");
+        std::fclose(file);
+        benchmark::DoNotOptimize(bytes.get());
+    }
+    state.SetBytesProcessed(state.iterations() * pixelBytes(4));
+}
+BENCHMARK(tgaRawRead)->Unit(benchmark::kMillisecond);
+
+#ifdef KV248_BENCH_GL
+
+kv248::test::HeadlessGLContext& context()
+{
+    static kv248::test::HeadlessGLContext instance;
+    return instance;
+}
+
+// The upload GLTexture makes of a TGA: a new name, linear mipmapped, the chain.
+void uploadRgba(const unsigned char* pixels)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, side, side, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glFinish();
+    glDeleteTextures(1, &name);
+}
+
+void tgaUploadOnly(benchmark::State& state)
+{
+    if (!context().valid()) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    std::FILE* file = std::fopen(files().tga.c_str(), "rb");
+    kv248::detail::FileSource source(file);
+    const kv248::detail::TgaPixels tga = kv248::detail::readTga(source);
+    std::fclose(file);
+    for (auto _ : state)
+        uploadRgba(tga.pixels.get());
+}
+BENCHMARK(tgaUploadOnly)->Unit(benchmark::kMillisecond);
+
+void tgaGLTextureLoad(benchmark::State& state)
+{
+    if (!context().valid()) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    std::string name = files().tga;
+    for (auto _ : state) {
+        kv248::GLTexture texture;
+        texture.LoadTGA(name.data());
+        glFinish();
+        if (texture.texture == 0)
+            state.SkipWithError("LoadTGA failed");
+        glDeleteTextures(1, &texture.texture);
+    }
+}
+BENCHMARK(tgaGLTextureLoad)->Unit(benchmark::kMillisecond);
+
+void tgaStbImageWithUpload(benchmark::State& state)
+{
+    if (!context().valid()) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    for (auto _ : state) {
+        int w = 0, h = 0, n = 0;
+        stbi_uc* pixels = stbi_load(files().tga.c_str(), &w, &h, &n, 4);
+        if (!pixels)
+            state.SkipWithError("stbi_load failed");
+        uploadRgba(pixels);
+        stbi_image_free(pixels);
+    }
+}
+BENCHMARK(tgaStbImageWithUpload)->Unit(benchmark::kMillisecond);
+
+#endif
+
+} // namespace
+
+BENCHMARK_MAIN();
