@@ -9,7 +9,7 @@
 #    corpus is an ordinary regression test in every build, sanitizers included;
 #  - NAME (with KV248_BUILD_FUZZERS and clang): the libFuzzer program, built
 #    with -fsanitize=fuzzer,address,undefined, e.g.
-#      build-fuzz/fuzz/NAME -max_total_time=600 fuzz/<subsystem>/corpus-NAME
+#      build-fuzz/fuzz/<subsystem>/NAME -max_total_time=600 <its corpus directory>
 function(kv248_add_fuzzer name)
   cmake_parse_arguments(FUZZ "" "CORPUS" "SOURCES;LIBRARIES" ${ARGN})
   if(KV248_BUILD_TESTS)

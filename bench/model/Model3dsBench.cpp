@@ -43,9 +43,9 @@ using kv248::Model_3DS;
 using kv248::bench::AllocationCounter;
 namespace cw = kv248::test;
 
-kv248::test::HeadlessGLContext& context()
+kv248::HeadlessGLContext& context()
 {
-    static auto* instance = new kv248::test::HeadlessGLContext(256, 256);
+    static auto* instance = new kv248::HeadlessGLContext(256, 256);
     return *instance;
 }
 
@@ -85,7 +85,8 @@ cw::Chunk gridObject(int index)
 
 const std::string& generatedModel()
 {
-    static const std::string path = [] {
+    // Never destroyed, so that the exit handler can still read it.
+    static const std::string& path = *new std::string([] {
         std::vector<cw::Chunk> chunks;
         for (int i = 0; i < 4; ++i)
             chunks.push_back(cw::material({cw::materialName("paint" + std::to_string(i)),
@@ -101,7 +102,7 @@ const std::string& generatedModel()
         }
         std::atexit([] { std::remove(generatedModel().c_str()); });
         return file;
-    }();
+    }());
     return path;
 }
 

@@ -44,7 +44,7 @@ struct Harness {
         glMatrixMode(GL_MODELVIEW);
     }
 
-    kv248::test::HeadlessGLContext context;
+    kv248::HeadlessGLContext context;
     std::string dir;
     std::string input;
 };

@@ -14,6 +14,7 @@
 #include "GLTest.h"
 #include "MessageQueue.h"
 #include "ShellFixture.h"
+#include "ShellGLTest.h"
 #include "ViewState.h"
 
 namespace kv248::app::test {
@@ -296,19 +297,7 @@ TEST(LParamTest, packsAndUnpacksSignedSixteenBitCoordinates)
     EXPECT_EQ(yFromLParam(0x7FFF0000), 32767);
 }
 
-class WndProcSizeTest : public kv248::test::GLTest {
-protected:
-    void SetUp() override
-    {
-        GLTest::SetUp();
-        resetShell();
-    }
-    void TearDown() override
-    {
-        resetShell();
-        GLTest::TearDown();
-    }
-};
+using WndProcSizeTest = ShellGLTest;
 
 TEST_F(WndProcSizeTest, sizeSetsViewportToClientArea)
 {

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, Model3dsRealFile,
     ::testing::Values(
         RealFile{"cubeWithDiffuseTexture", "assimp/cube_with_diffuse_texture.3DS", 1, 32, 12, 1},
-        RealFile{"cubeWithSpecularTexture", "assimp/cube_with_specular_texture.3DS", 1, 32, 12, 1},
+        RealFile{"cubeWithShinyMap", "assimp/cube_with_shiny_map.3DS", 1, 32, 12, 1},
         RealFile{"cubesWithAlpha", "assimp/cubes_with_alpha.3DS", 5, 130, 60, 5},
         RealFile{"test1", "assimp/test1.3ds", 9, 288, 108, 3},
         RealFile{"uvTransform", "assimp/UVTransformTest/UVTransform_OffsetU0.56V0.5_ScaleU10V2_Rotate45.3DS", 1, 25,

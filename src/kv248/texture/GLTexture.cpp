@@ -56,6 +56,20 @@ GLuint upload(GLint internalFormat, int width, int height, GLenum format, const 
     return name;
 }
 
+// A TGA's header size is kept even when its pixels are refused; the pixels,
+// tightly packed, become the new texture.
+void takeTga(GLTexture& target, const detail::TgaPixels& tga)
+{
+    if (tga.headerRead) {
+        target.width = tga.width;
+        target.height = tga.height;
+    }
+    if (!tga.loaded)
+        return;
+    const GLenum format = tga.bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
+    target.texture = upload(GLint(format), target.width, target.height, format, tga.pixels.get(), 1);
+}
+
 } // namespace
 
 void GLTexture::Load(char* name)
@@ -125,14 +139,7 @@ void GLTexture::loadTGAFile(std::FILE* file)
     detail::FileSource source(file);
     const detail::TgaPixels tga = detail::readTga(source);
     std::fclose(file);
-    if (tga.headerRead) {
-        width = tga.width;
-        height = tga.height;
-    }
-    if (!tga.loaded)
-        return;
-    const GLenum format = tga.bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
-    texture = upload(GLint(format), width, height, format, tga.pixels.get(), 1);
+    takeTga(*this, tga);
 }
 
 void GLTexture::loadImageFile(std::FILE* file)
@@ -157,14 +164,7 @@ void GLTexture::LoadTGAResource(char* name)
         return;
     detail::MemorySource source(resource.data, resource.size);
     const detail::TgaPixels tga = detail::readTga(source);
-    if (tga.headerRead) {
-        width = tga.width;
-        height = tga.height;
-    }
-    if (!tga.loaded)
-        return;
-    const GLenum format = tga.bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
-    texture = upload(GLint(format), width, height, format, tga.pixels.get(), 1);
+    takeTga(*this, tga);
 }
 
 void GLTexture::LoadBMPResource(char* name)
