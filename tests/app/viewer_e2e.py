@@ -178,16 +178,18 @@ def parse_ppm(data):
 class Viewer:
     """The real program in its own X server."""
 
-    def __init__(self, program, close_request):
+    # The X11 class hint the window is found by, which also proves the hint is set.
+    class_name = "KV248GLExample"
+
+    def __init__(self, program, close_request, arguments=()):
         self.close_request = close_request
         self.server = XServer()
         self.process = None
         # A file, not a pipe: a chatty exit (a sanitizer report) must not block.
         self.errors = tempfile.TemporaryFile()
         try:
-            self.process = subprocess.Popen([program], env=self.server.env,
+            self.process = subprocess.Popen([program, *arguments], env=self.server.env,
                                             stdout=subprocess.DEVNULL, stderr=self.errors)
-            # Found by its class hint, which also proves the hint is set.
             self.window = wait_for("the viewer's window", self._find_window)
         except BaseException:
             self.stop()
@@ -197,7 +199,7 @@ class Viewer:
         if self.process.poll() is not None:
             raise Failure("the viewer ended early with code %d: %s" % (
                 self.process.returncode, self.stderr()))
-        found = self.x(["xdotool", "search", "--onlyvisible", "--classname", "KV248GLExample"],
+        found = self.x(["xdotool", "search", "--onlyvisible", "--classname", self.class_name],
                        check=False)
         ids = found.split()
         return ids[0] if ids else None

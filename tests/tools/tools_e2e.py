@@ -93,27 +93,10 @@ def framed_near(picture, x, y, tolerance=8):
 class ModelViewer(harness.Viewer):
     """kv248-view with one model, in its own X server; found by its class hint."""
 
-    def __init__(self, program, close_request, model):
-        self.close_request = close_request
-        self.server = XServer()
-        self.process = None
-        self.errors = tempfile.TemporaryFile()
-        try:
-            self.process = subprocess.Popen([program, model], env=self.server.env,
-                                            stdout=subprocess.DEVNULL, stderr=self.errors)
-            self.window = wait_for("the viewer's window", self._find_window)
-        except BaseException:
-            self.stop()
-            raise
+    class_name = "KV248View"
 
-    def _find_window(self):
-        if self.process.poll() is not None:
-            raise Failure("the viewer ended early with code %d: %s" % (
-                self.process.returncode, self.stderr()))
-        found = self.x(["xdotool", "search", "--onlyvisible", "--classname", "KV248View"],
-                       check=False)
-        ids = found.split()
-        return ids[0] if ids else None
+    def __init__(self, program, close_request, model):
+        super().__init__(program, close_request, [model])
 
     def wait_for_model(self, description, condition):
         """Screenshots until condition(ModelPicture) holds; returns that picture."""
