@@ -18,9 +18,9 @@
 
 namespace {
 
-kv248::test::HeadlessGLContext& context()
+kv248::HeadlessGLContext& context()
 {
-    static kv248::test::HeadlessGLContext instance;
+    static kv248::HeadlessGLContext instance;
     if (!instance.valid()) {
         std::fprintf(stderr, "headless GL: %s\n", instance.error().c_str());
         std::exit(1);

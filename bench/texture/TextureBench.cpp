@@ -199,9 +199,9 @@ BENCHMARK(tgaRawRead)->Unit(benchmark::kMillisecond);
 
 #ifdef KV248_BENCH_GL
 
-kv248::test::HeadlessGLContext& context()
+kv248::HeadlessGLContext& context()
 {
-    static kv248::test::HeadlessGLContext instance;
+    static kv248::HeadlessGLContext instance;
     return instance;
 }
 

@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static kv248::test::HeadlessGLContext context;
+    static kv248::HeadlessGLContext context;
     if (!context.valid())
         return 0;
     // A copy of exactly the input's size, so that any read past it is caught.

@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static kv248::test::HeadlessGLContext context;
+    static kv248::HeadlessGLContext context;
     static const std::string path = "/tmp/kv248-fuzz-tga-" + std::to_string(getpid()) + ".tga";
     if (!context.valid())
         return 0;

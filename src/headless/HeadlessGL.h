@@ -40,7 +40,3 @@ private:
 };
 
 } // namespace kv248
-
-namespace kv248::test {
-using kv248::HeadlessGLContext;
-} // namespace kv248::test
