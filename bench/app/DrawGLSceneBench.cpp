@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "DemoScene.h"
-#include "Frame.h"
+#include "FrameRuns.h"
 #include "HeadlessGL.h"
 #include "kv248/scene/DummyObject.h"
 #include "kv248/scene/SceneGraph.h"
@@ -28,21 +28,11 @@ kv248::HeadlessGLContext& context()
     return instance;
 }
 
-void runFrames(benchmark::State& state)
-{
-    float angle = 0.0f;
-    for (auto _ : state) {
-        kv248::app::drawGLScene(angle);
-        glFinish();
-        angle += 1.0f;
-    }
-}
-
 void demonstrationFrame(benchmark::State& state)
 {
     context().makeCurrent();
     kv248::app::initGL();
-    runFrames(state);
+    kv248::bench::runFrames(state);
 }
 BENCHMARK(demonstrationFrame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
@@ -52,7 +42,7 @@ void emptyGraphFrame(benchmark::State& state)
     kv248::app::initGL();
     static kv248::DummyObject emptyRoot("Root");
     kv248::app::sg->bindRoot(&emptyRoot);
-    runFrames(state);
+    kv248::bench::runFrames(state);
 }
 BENCHMARK(emptyGraphFrame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 

@@ -16,7 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "DemoScene.h"
-#include "Frame.h"
+#include "FrameRuns.h"
 #include "HeadlessGL.h"
 #include "ModelScene.h"
 #include "kv248/model/Model_3DS.h"
@@ -40,21 +40,11 @@ kv248::HeadlessGLContext& context(int size)
     return *slot;
 }
 
-void runFrames(benchmark::State& state)
-{
-    float angle = 0.0f;
-    for (auto _ : state) {
-        kv248::app::drawGLScene(angle);
-        glFinish();
-        angle += 1.0f;
-    }
-}
-
 void demonstrationScene(benchmark::State& state)
 {
     context(int(state.range(0)));
     kv248::app::initGL();
-    runFrames(state);
+    kv248::bench::runFrames(state);
 }
 
 void modelScene(benchmark::State& state, const std::string& path)
@@ -69,7 +59,7 @@ void modelScene(benchmark::State& state, const std::string& path)
     const kv248::Model_3DS& data = *model->getModel();
     state.counters["vertices"] = data.totalVertexCount;
     state.counters["triangles"] = double(kv248::tools::drawnTriangleCount(data));
-    runFrames(state);
+    kv248::bench::runFrames(state);
 }
 
 bool exists(const std::string& path)

@@ -90,7 +90,31 @@ class XServer:
         self.log.close()
 
 
-class Picture:
+class PixelBox:
+    """The bounding box of the pixels a picture singles out, with its centre and size."""
+
+    def points(self):
+        raise NotImplementedError
+
+    def box(self):
+        """(left, top, right, bottom) of the pixels, inclusive; None if none."""
+        points = self.points()
+        if not points:
+            return None
+        xs = [x for x, _ in points]
+        ys = [y for _, y in points]
+        return min(xs), min(ys), max(xs), max(ys)
+
+    def centre(self):
+        left, top, right, bottom = self.box()
+        return (left + right) / 2.0, (top + bottom) / 2.0
+
+    def extent(self):
+        left, top, right, bottom = self.box()
+        return right - left + 1, bottom - top + 1
+
+
+class Picture(PixelBox):
     """An RGB screenshot with the green (sphere) and white (background) pixels found."""
 
     def __init__(self, width, height, rgb):
@@ -114,21 +138,8 @@ class Picture:
         i = 3 * (y * self.width + x)
         return self.rgb[i] > 230 and self.rgb[i + 1] > 230 and self.rgb[i + 2] > 230
 
-    def box(self):
-        """(left, top, right, bottom) of the green pixels, inclusive; None if none."""
-        if not self.green:
-            return None
-        xs = [x for x, _ in self.green]
-        ys = [y for _, y in self.green]
-        return min(xs), min(ys), max(xs), max(ys)
-
-    def centre(self):
-        left, top, right, bottom = self.box()
-        return (left + right) / 2.0, (top + bottom) / 2.0
-
-    def extent(self):
-        left, top, right, bottom = self.box()
-        return right - left + 1, bottom - top + 1
+    def points(self):
+        return self.green
 
     def runs(self):
         """Column runs of green: [(first, last)] of columns holding green pixels."""

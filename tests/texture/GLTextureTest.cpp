@@ -68,15 +68,7 @@ TEST_F(GLTextureTest, uploadsThroughTheSharedMipmappedSequence)
     GLTexture texture;
     GLRecorder recorder;
     load(texture, path);
-    const std::vector<GLCall> expected = {
-        call("glGenTextures", {1, double(texture.texture)}),
-        call("glBindTexture", {GL_TEXTURE_2D, double(texture.texture)}),
-        call("glPixelStorei", {GL_UNPACK_ALIGNMENT, 1}),
-        call("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST}),
-        call("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR}),
-        call("gluBuild2DMipmaps", {GL_TEXTURE_2D, GL_RGBA, 64, 32, GL_RGBA, GL_UNSIGNED_BYTE}),
-    };
-    EXPECT_EQ(recorder.calls(), expected);
+    EXPECT_EQ(recorder.calls(), mipmappedUploadCalls(texture.texture, GL_RGBA, 64, 32, GL_RGBA));
 }
 
 TEST_F(GLTextureTest, findsFileWhoseCaseDiffersFromTheName)
@@ -189,15 +181,7 @@ TEST_F(GLTextureTest, buildsTwoByTwoColourTextureAndLeavesAlignmentAtOne)
     texture.height = 7;
     GLRecorder recorder;
     texture.BuildColorTexture(255, 0, 0);
-    const std::vector<GLCall> expected = {
-        call("glGenTextures", {1, double(texture.texture)}),
-        call("glBindTexture", {GL_TEXTURE_2D, double(texture.texture)}),
-        call("glPixelStorei", {GL_UNPACK_ALIGNMENT, 1}),
-        call("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST}),
-        call("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR}),
-        call("gluBuild2DMipmaps", {GL_TEXTURE_2D, 3, 2, 2, GL_RGB, GL_UNSIGNED_BYTE}),
-    };
-    EXPECT_EQ(recorder.calls(), expected);
+    EXPECT_EQ(recorder.calls(), mipmappedUploadCalls(texture.texture, 3, 2, 2, GL_RGB));
     recorder.pause();
     EXPECT_NE(texture.texture, 0u);
     EXPECT_EQ(textureLevel(GL_TEXTURE_WIDTH), 2);

@@ -195,4 +195,17 @@ GLint unpackAlignment()
     return value;
 }
 
+std::vector<GLCall> mipmappedUploadCalls(GLuint name, GLint internalFormat, int width, int height, GLenum format)
+{
+    return {
+        call("glGenTextures", {1, double(name)}),
+        call("glBindTexture", {GL_TEXTURE_2D, double(name)}),
+        call("glPixelStorei", {GL_UNPACK_ALIGNMENT, 1}),
+        call("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST}),
+        call("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR}),
+        call("gluBuild2DMipmaps", {GL_TEXTURE_2D, double(internalFormat), double(width), double(height),
+                                   double(format), GL_UNSIGNED_BYTE}),
+    };
+}
+
 } // namespace kv248::test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "GLRecorder.h"
+
 namespace kv248::test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -55,6 +57,10 @@ Bytes bmpTexels(int width, int height);
 /// packed `pixels` (scaled to powers of two, as the loaders' uploads are);
 /// GL state is left as it was.
 Bytes mipmappedLevelZero(GLint internalFormat, int width, int height, GLenum format, const Bytes& pixels);
+
+/// The calls of the loaders' shared upload into the new texture `name`:
+/// name, bind, alignment 1, linear mipmapped filters, the mipmap build.
+std::vector<GLCall> mipmappedUploadCalls(GLuint name, GLint internalFormat, int width, int height, GLenum format);
 
 /// Puts a little-endian 16/32-bit value at `offset`.
 void put16(Bytes& bytes, std::size_t offset, std::uint16_t value);

@@ -145,15 +145,7 @@ TEST_F(ImageMapLoadTest, uploadsThroughTheSharedMipmappedSequence)
     GLTexture texture;
     GLRecorder recorder;
     load(texture, maps + "rgb.png");
-    const std::vector<GLCall> expected = {
-        call("glGenTextures", {1, double(texture.texture)}),
-        call("glBindTexture", {GL_TEXTURE_2D, double(texture.texture)}),
-        call("glPixelStorei", {GL_UNPACK_ALIGNMENT, 1}),
-        call("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST}),
-        call("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR}),
-        call("gluBuild2DMipmaps", {GL_TEXTURE_2D, GL_RGB, 4, 2, GL_RGB, GL_UNSIGNED_BYTE}),
-    };
-    EXPECT_EQ(recorder.calls(), expected);
+    EXPECT_EQ(recorder.calls(), mipmappedUploadCalls(texture.texture, GL_RGB, 4, 2, GL_RGB));
     EXPECT_EQ(textureLevel(GL_TEXTURE_WIDTH, 2), 1); // the whole chain down to 1 × 1
     EXPECT_EQ(unpackAlignment(), 1);
 }

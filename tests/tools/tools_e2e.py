@@ -35,7 +35,7 @@ NO_TRIANGLES = ": no triangles to show (not a 3DS file, or no mesh in it)\n"
 
 # Pictures of the model scene.
 
-class ModelPicture:
+class ModelPicture(harness.PixelBox):
     """An RGB picture split into background and model pixels."""
 
     def __init__(self, width, height, rgb):
@@ -54,18 +54,8 @@ class ModelPicture:
                 if max(r, g, b) - min(r, g, b) > 60:
                     self.saturated += 1
 
-    def box(self):
-        xs = [x for x, _ in self.model]
-        ys = [y for _, y in self.model]
-        return min(xs), min(ys), max(xs), max(ys)
-
-    def centre(self):
-        left, top, right, bottom = self.box()
-        return (left + right) / 2.0, (top + bottom) / 2.0
-
-    def extent(self):
-        left, top, right, bottom = self.box()
-        return right - left + 1, bottom - top + 1
+    def points(self):
+        return self.model
 
     def framed(self):
         """Some model, and none of it on the picture's edge."""
