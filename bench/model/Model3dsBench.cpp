@@ -40,7 +40,7 @@
 namespace {
 
 using kv248::Model_3DS;
-using kv248::bench::AllocationCounter;
+using kv248::instrument::AllocationCounter;
 namespace cw = kv248::test;
 
 kv248::HeadlessGLContext& context()
@@ -124,7 +124,7 @@ std::vector<Input> inputs()
 template <typename Load>
 void countMemory(benchmark::State& state, Load&& load)
 {
-    const std::size_t before = AllocationCounter::current();
+    const std::int64_t before = AllocationCounter::current();
     AllocationCounter::resetPeak();
     std::size_t kept = 0;
     load(kept);
@@ -153,10 +153,10 @@ void kv248Load(benchmark::State& state, std::string path)
         return;
     context().makeCurrent();
     countMemory(state, [&](std::size_t& kept) {
-        const std::size_t before = AllocationCounter::current();
+        const std::int64_t before = AllocationCounter::current();
         auto model = std::make_unique<Model_3DS>();
         model->Load(path.data());
-        kept = AllocationCounter::current() - before;
+        kept = std::size_t(AllocationCounter::current() - before);
         deleteTextures(*model);
     });
     for (auto _ : state) {
@@ -176,9 +176,9 @@ void assimpLoad(benchmark::State& state, std::string path)
         return;
     Assimp::Importer importer;
     countMemory(state, [&](std::size_t& kept) {
-        const std::size_t before = AllocationCounter::current();
+        const std::int64_t before = AllocationCounter::current();
         importer.ReadFile(path, 0);
-        kept = AllocationCounter::current() - before;
+        kept = std::size_t(AllocationCounter::current() - before);
         importer.FreeScene();
     });
     for (auto _ : state) {
@@ -205,10 +205,10 @@ void lib3dsLoad(benchmark::State& state, std::string path, bool normals)
         return file;
     };
     countMemory(state, [&](std::size_t& kept) {
-        const std::size_t before = AllocationCounter::current();
+        const std::int64_t before = AllocationCounter::current();
         std::vector<std::vector<float>> out;
         Lib3dsFile* file = load(out);
-        kept = AllocationCounter::current() - before;
+        kept = std::size_t(AllocationCounter::current() - before);
         if (file)
             lib3ds_file_free(file);
     });

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "kv248/platform/FileOpen.h"
+
 namespace kv248 {
 
 namespace {
@@ -64,15 +66,15 @@ std::string findPathIgnoringCase(const std::string& path)
 std::FILE* openFileIgnoringCase(const std::string& preferred, const std::string& given)
 {
     if (!preferred.empty())
-        if (std::FILE* file = std::fopen(preferred.c_str(), "rb"))
+        if (std::FILE* file = openRegularFile(preferred))
             return file;
     if (given.empty())
         return nullptr;
     if (given != preferred)
-        if (std::FILE* file = std::fopen(given.c_str(), "rb"))
+        if (std::FILE* file = openRegularFile(given))
             return file;
     const std::string match = findPathIgnoringCase(given);
-    return match.empty() ? nullptr : std::fopen(match.c_str(), "rb");
+    return match.empty() ? nullptr : openRegularFile(match);
 }
 
 } // namespace kv248

@@ -14,9 +14,10 @@ namespace kv248 {
 /// do). Empty when some component has no match.
 std::string findPathIgnoringCase(const std::string& path);
 
-/// Opens a file for binary reading: `preferred` as written, else `given` as
-/// written, else the case-insensitive match of `given`. Returns null when
-/// none opens; the caller closes the file.
+/// Opens a regular file for binary reading (openRegularFile: FIFOs, devices
+/// and directories are passed over without blocking): `preferred` as
+/// written, else `given` as written, else the case-insensitive match of
+/// `given`. Returns null when none opens; the caller closes the file.
 std::FILE* openFileIgnoringCase(const std::string& preferred, const std::string& given);
 
 } // namespace kv248

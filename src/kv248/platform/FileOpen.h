@@ -1,0 +1,29 @@
+/// @file
+/// @brief Opening the files that users and model files name, without ever blocking on one that is not a file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kv248 {
+
+/// Opens `path` for binary reading when it names a regular file (through
+/// symbolic links). A FIFO, a device, a socket or a directory is refused
+/// without blocking: a FIFO with no writer would hold an open for reading
+/// forever, and a device may never end. Returns null when refused or not
+/// opened, with the reason in `why` when it is given ("is a directory",
+/// "is a FIFO", "is a device", "is a socket", or the system's own text such
+/// as "No such file or directory"). The caller closes the file.
+std::FILE* openRegularFile(const std::string& path, std::string* why = nullptr);
+
+/// Reads a regular file, or a pipe (a FIFO, /dev/stdin or <(...) on a
+/// pipe), once and whole into `bytes`, for programs that take a file from a
+/// pipe as well. Directories, devices and sockets are refused, and so is
+/// anything longer than `maxBytes`. False with the reason in `why` when
+/// nothing was read.
+bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& why,
+                   std::uint64_t maxBytes);
+
+} // namespace kv248
