@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in build/ and
-# once in build-asan/ under AddressSanitizer and UndefinedBehaviorSanitizer.
+# once in build-asan/ under AddressSanitizer and UndefinedBehaviorSanitizer,
+# whose GL suites run again with one and with all llvmpipe threads.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -21,12 +22,16 @@ echo "== build and test =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer =="
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKV248_BUILD_BENCHMARKS=OFF \
-  "-DCMAKE_CXX_FLAGS=$sanitize" "-DCMAKE_C_FLAGS=$sanitize" \
-  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
+# The sanitizer options and leak suppressions are built into every program
+# of this tree (cmake/Kv248Sanitize.cmake), so none is set here.
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKV248_BUILD_BENCHMARKS=OFF -DKV248_SANITIZE=ON
+
+# Mesa's llvmpipe starts one rasterizer thread per core by default, which
+# changes the driver's allocations and timing: the GL suites run again with
+# one thread and with one per core of this machine, whatever the default.
+for threads in 1 "$jobs"; do
+  echo "== GL suites of the sanitizer build with LP_NUM_THREADS=$threads =="
+  (cd build-asan && LP_NUM_THREADS=$threads ctest --output-on-failure --parallel "$jobs" --timeout 300 -L gl)
+done
 
 echo "All tests passed, sanitizer build included."

@@ -43,7 +43,12 @@ void AllocationCounter::resetPeak() { highest.store(inUse.load()); }
 
 #ifdef KV248_COUNT_WITH_SANITIZER_HOOKS
 
-#include <sanitizer/allocator_interface.h>
+// Declared here: GCC does not install the sanitizer interface headers.
+extern "C" {
+std::size_t __sanitizer_get_allocated_size(const volatile void* pointer);
+int __sanitizer_install_malloc_and_free_hooks(void (*onAllocate)(const volatile void*, std::size_t),
+                                              void (*onFree)(const volatile void*));
+}
 
 namespace {
 
@@ -56,7 +61,7 @@ void onFree(const volatile void* pointer)
 {
     // Called before the block is released, so its size is still known.
     if (pointer)
-        removed(__sanitizer_get_allocated_size(const_cast<const void*>(pointer)));
+        removed(__sanitizer_get_allocated_size(pointer));
 }
 
 const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onAllocate, onFree);
