@@ -8,6 +8,22 @@ namespace kv248 {
 
 namespace {
 
+// Initialises the surfaceless display into `display`; the reason when it cannot.
+std::string initialiseDisplay(EGLDisplay& display)
+{
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay)
+        return "eglGetPlatformDisplayEXT is not available";
+    EGLDisplay candidate = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0;
+    EGLint minor = 0;
+    if (candidate == EGL_NO_DISPLAY || !eglInitialize(candidate, &major, &minor))
+        return "cannot initialise the surfaceless EGL display";
+    display = candidate;
+    return {};
+}
+
 // The display is initialised once per process and never terminated: EGL
 // displays are not reference-counted, and terminating one would invalidate
 // every other context of the process.
@@ -18,20 +34,7 @@ EGLDisplay sharedDisplay(std::string& error)
     static bool tried = false;
     if (!tried) {
         tried = true;
-        auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-            eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (!getPlatformDisplay) {
-            initError = "eglGetPlatformDisplayEXT is not available";
-            return EGL_NO_DISPLAY;
-        }
-        EGLDisplay candidate = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        EGLint major = 0;
-        EGLint minor = 0;
-        if (candidate == EGL_NO_DISPLAY || !eglInitialize(candidate, &major, &minor)) {
-            initError = "cannot initialise the surfaceless EGL display";
-            return EGL_NO_DISPLAY;
-        }
-        display = candidate;
+        initError = initialiseDisplay(display);
     }
     error = initError;
     return display;
