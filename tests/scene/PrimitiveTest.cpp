@@ -157,6 +157,32 @@ TEST_F(PrimitiveSphereGeometry, theFirstVertexIsAtLatitudeMinus80LongitudeMinus1
     EXPECT_GT(std::fabs(first.x), 1e-7);
 }
 
+TEST_F(PrimitiveSphereGeometry, ringsCloseOnTheirFirstPointWhenTheStepDoesNotDivide360)
+{
+    for (const float detail : {19.0f, 7.0f, 13.0f, 10.5f}) {
+        SCOPED_TRACE("detail " + std::to_string(detail));
+        OwnedPrimitive sphere(SPHERE, 1.0f, detail);
+        const std::vector<Block> blocks = blocksOf(renderRecorded(sphere.primitive));
+        ASSERT_GE(blocks.size(), 3u);
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            SCOPED_TRACE("block " + std::to_string(i));
+            const std::vector<Vertex>& v = blocks[i].vertices;
+            const bool fan = blocks[i].mode == GL_TRIANGLE_FAN;
+            // A strip's ring is its vertex pairs; a fan's follows the pole.
+            // Where the counter lands on +180° exactly, the ring ends there,
+            // a rounding error away from −180°.
+            const std::size_t first = fan ? 1 : 0;
+            const std::size_t last = fan ? v.size() - 1 : v.size() - 2;
+            ASSERT_GT(v.size(), first + 2);
+            for (std::size_t k = 0; k < (fan ? 1u : 2u); ++k) {
+                EXPECT_NEAR(v[last + k].x, v[first + k].x, 1e-5);
+                EXPECT_NEAR(v[last + k].y, v[first + k].y, 1e-5);
+                EXPECT_NEAR(v[last + k].z, v[first + k].z, 1e-5);
+            }
+        }
+    }
+}
+
 TEST_F(PrimitiveSphereGeometry, atDetail10TheTopBandReachesPastThePoleTo100Degrees)
 {
     OwnedPrimitive sphere(SPHERE, 1.0f, 10.0f);

@@ -44,6 +44,22 @@ void ringVertex(float r, float a, float b)
     vertex(r * cosA * std::sin(bb), r * cosA * std::cos(bb), r * std::sin(static_cast<double>(a)));
 }
 
+// Calls emit(b) for the longitudes of one ring, b in radians: from −180° by
+// step while not past +180°. A step that does not divide 360 stops short of
+// +180° and would leave a slit, so such a ring closes on its first point;
+// one that divides it ends on +180° exactly, as it always has.
+template <typename Emit>
+void ring(float step, Emit&& emit)
+{
+    float last = -180.0f;
+    for (float lon = -180.0f; lon <= 180.0f; lon += step) {
+        emit(radians(lon));
+        last = lon;
+    }
+    if (last != 180.0f)
+        emit(radians(-180.0f));
+}
+
 // A cap: the pole, then the ring at ±80° (zSign −1 for the bottom, +1 for the top).
 void cap(float r, float step, float zSign)
 {
@@ -52,10 +68,10 @@ void cap(float r, float step, float zSign)
     const double z = zSign * (r * std::sin(static_cast<double>(c)));
     glBegin(GL_TRIANGLE_FAN);
     glVertex3f(0.0f, 0.0f, zSign * r);
-    for (float lon = -180.0f; lon <= 180.0f; lon += step) {
-        const double b = static_cast<double>(radians(lon));
+    ring(step, [&](float longitude) {
+        const double b = static_cast<double>(longitude);
         vertex(r * cosC * std::sin(b), r * cosC * std::cos(b), z);
-    }
+    });
     glEnd();
 }
 
@@ -129,11 +145,10 @@ void Primitive::drawSphere()
         const float a0 = radians(lat);
         const float a1 = radians(lat + step);
         glBegin(GL_QUAD_STRIP);
-        for (float lon = -180.0f; lon <= 180.0f; lon += step) {
-            const float b = radians(lon);
+        ring(step, [&](float b) {
             ringVertex(r, a0, b);
             ringVertex(r, a1, b);
-        }
+        });
         glEnd();
     }
     cap(r, step, -1.0f);

@@ -18,7 +18,9 @@ enum PRIMITIVE_TYPE : int {
 
 /// render binds the texture (when one is set), sends the node's own Material
 /// and draws the shape around the origin; size is the sphere's diameter or
-/// the cube's edge, detail the sphere's steps per full turn. A detail that is
+/// the cube's edge, detail the sphere's steps per full turn. Every ring of the
+/// sphere is closed: where the steps do not divide 360°, its first point is
+/// repeated at its end. A detail that is
 /// not a positive finite number, or so large that a step (360° / detail)
 /// falls below 2^-16 degrees and could no longer move the angle counters,
 /// draws no sphere. Any other type code draws nothing. The Material is created
