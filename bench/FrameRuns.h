@@ -18,7 +18,7 @@ inline void runFrames(benchmark::State& state)
     for (auto _ : state) {
         kv248::app::drawGLScene(angle);
         glFinish();
-        angle += 1.0f;
+        angle = kv248::app::nextAngle(angle);
     }
 }
 

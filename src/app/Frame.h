@@ -13,4 +13,14 @@ namespace kv248::app {
 /// GetFramesPerSecond. Needs sg to be set (initGL). Returns 1.
 int drawGLScene(float angle);
 
+/// The angle of the frame after one drawn at `angle`: one degree on, kept
+/// within [0, 360). A float counter that only grew would stop changing after
+/// 2^24 frames (about 12 hours at 400 frames a second); turning by a whole
+/// turn less draws the same picture.
+inline float nextAngle(float angle)
+{
+    angle += 1.0f;
+    return angle >= 360.0f ? angle - 360.0f : angle;
+}
+
 } // namespace kv248::app

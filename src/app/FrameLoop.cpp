@@ -25,7 +25,7 @@ int runFrameLoop()
         }
         drawGLScene(angle);
         platform.swapBuffers(hWnd);
-        angle += 1.0f;
+        angle = nextAngle(angle);
         platform.sleepOneMillisecond();
     }
     return exitCode;

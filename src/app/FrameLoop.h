@@ -9,7 +9,7 @@ namespace kv248::app {
 /// ends the loop, any other goes to WndProc, and the next pass looks again,
 /// so every waiting message is handled before the next frame. When none is
 /// waiting it draws a frame with drawGLScene(angle), swaps, adds 1 to the
-/// angle (degrees from 0, no wrap) and sleeps 1 ms. Never blocks on input.
+/// angle (degrees from 0, within one turn: nextAngle) and sleeps 1 ms. Never blocks on input.
 /// Needs the GL context current and sg set.
 int runFrameLoop();
 

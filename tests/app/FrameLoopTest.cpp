@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "DemoScene.h"
+#include "Frame.h"
 #include "GLRecorder.h"
 #include "MessageQueue.h"
 #include "Platform.h"
@@ -68,6 +69,27 @@ TEST_F(FrameLoopTest, escapeEndsTheLoopWithExitCodeZero)
     EXPECT_EQ(angles(recorder), (std::vector<double>{0, 1, 2})) << "the first frame uses angle 0, then +1 each";
     EXPECT_EQ(script.swaps, 3);
     EXPECT_EQ(script.sleeps, 3);
+}
+
+TEST_F(FrameLoopTest, theAngleStaysWithinOneTurn)
+{
+    script.afterFrame = [](int frame) {
+        if (frame == 361)
+            post(WM_KEYDOWN, VK_ESCAPE);
+    };
+    GLRecorder recorder;
+    runFrameLoop();
+    const std::vector<double> turned = angles(recorder);
+    ASSERT_EQ(turned.size(), 362u);
+    EXPECT_EQ(turned[359], 359.0);
+    EXPECT_EQ(turned[360], 0.0) << "a whole turn on, the same picture";
+    EXPECT_EQ(turned[361], 1.0);
+    // Far on, where adding 1 to a float that only grew would change nothing.
+    EXPECT_EQ(nextAngle(359.0f), 0.0f);
+    float angle = 0.0f;
+    for (int i = 0; i < 20000000; ++i)
+        angle = nextAngle(angle);
+    EXPECT_EQ(angle, float(20000000 % 360));
 }
 
 TEST_F(FrameLoopTest, closeRequestEndsTheLoopWithExitCodeZero)

@@ -13,7 +13,6 @@
 #include <GL/gl.h>
 #include <png.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +22,9 @@
 #include "DemoScene.h"
 #include "Frame.h"
 #include "HeadlessGL.h"
+#include "ModelFile.h"
 #include "ModelScene.h"
+#include "OutputFile.h"
 
 namespace {
 
@@ -167,14 +168,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\n%s\n", program, mistake.c_str(), usage);
         return 2;
     }
-    if (!options.model.empty()) {
-        if (std::FILE* file = std::fopen(options.model.c_str(), "rb"))
-            std::fclose(file);
-        else {
-            std::fprintf(stderr, "%s: cannot open %s: %s\n", program, options.model.c_str(),
-                         std::strerror(errno));
-            return 2;
-        }
+    std::string error;
+    if (!options.model.empty() && !tools::checkModelPath(options.model, error)) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        return 2;
     }
 
     HeadlessGLContext context(options.width, options.height);
@@ -185,7 +182,6 @@ int main(int argc, char** argv)
     if (options.model.empty()) {
         app::initGL();
     } else {
-        std::string error;
         if (!tools::initModelGL(options.model, error)) {
             std::fprintf(stderr, "%s: %s\n", program, error.c_str());
             return 2;
@@ -193,10 +189,10 @@ int main(int argc, char** argv)
     }
 
     // Opened before drawing so that a long run does not end in a path that
-    // cannot be written.
-    std::FILE* out = std::fopen(options.output.c_str(), "wb");
-    if (!out) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", program, options.output.c_str(), std::strerror(errno));
+    // cannot be written; what was at the path stays until the picture is whole.
+    tools::OutputFile out;
+    if (!out.open(options.output, error)) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", program, options.output.c_str(), error.c_str());
         return 1;
     }
 
@@ -204,18 +200,13 @@ int main(int argc, char** argv)
     float angle = 0.0f;
     for (long frame = 0; frame < options.frames; ++frame) {
         app::drawGLScene(angle);
-        angle += 1.0f;
+        angle = app::nextAngle(angle);
     }
     glFinish();
     const std::vector<std::uint8_t> rgb = context.readPixelsRGB();
 
-    std::string error;
-    const bool written = writePng(out, options.width, options.height, rgb, error);
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed) {
-        std::remove(options.output.c_str());
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", program, options.output.c_str(),
-                     written ? std::strerror(errno) : error.c_str());
+    if (!writePng(out.stream(), options.width, options.height, rgb, error) || !out.commit(error)) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", program, options.output.c_str(), error.c_str());
         return 1;
     }
     return 0;
