@@ -15,6 +15,7 @@ import argparse
 import os
 import re
 import shutil
+import stat
 import struct
 import subprocess
 import sys
@@ -247,9 +248,12 @@ def view_wrong_usage_and_missing_files_fail_before_any_window(paths):
 def view_file_without_a_model_fails_with_one_line(paths):
     server = XServer()
     try:
-        for path in (paths.not_3ds, os.path.dirname(paths.not_3ds)):
-            expect_failure(run_for_failure([paths.view, path], server.env), 2,
-                           ["kv248-view: " + path + NO_TRIANGLES[:-1]])
+        expect_failure(run_for_failure([paths.view, paths.not_3ds], server.env), 2,
+                       ["kv248-view: " + paths.not_3ds + NO_TRIANGLES[:-1]])
+        # Told apart before a window opens: a directory is no file at all.
+        directory = os.path.dirname(paths.not_3ds)
+        expect_failure(run_for_failure([paths.view, directory], server.env), 2,
+                       ["kv248-view: cannot open %s: is a directory" % directory])
     finally:
         server.stop()
 
@@ -432,6 +436,74 @@ def snapshot_bad_files_fail_with_one_line(paths):
                 raise Failure("%s: %s" % (arguments, failure))
             if os.path.exists(out):
                 raise Failure("%s wrote a picture" % arguments)
+
+
+def snapshot_pipes_and_special_files_never_block(paths):
+    with Scratch() as scratch:
+        out = scratch.file("out.png")
+        # A model from a pipe is read once, whole.
+        with open(paths.rifle, "rb") as f:
+            rifle = f.read()
+        try:
+            piped = subprocess.run([paths.snapshot, "--model", "/dev/stdin", "-o", out],
+                                   input=rifle, env=without_display(), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            raise Failure("a model from a pipe did not end")
+        if piped.returncode != 0 or piped.stderr or not ModelPicture(*read_png(out)).framed():
+            raise Failure("a model from a pipe: exit code %d, %r" % (piped.returncode, piped.stderr))
+        # A FIFO without a writer reads as empty at once.
+        fifo = scratch.file("fifo.3ds")
+        os.mkfifo(fifo)
+        expect_failure(run_for_failure([paths.snapshot, "--model", fifo, "-o", out],
+                                       without_display()), 2, ["kv248-snapshot: " + fifo + NO_TRIANGLES[:-1]])
+        expect_failure(run_for_failure([paths.snapshot, "--model", "/dev/zero", "-o", out],
+                                       without_display()), 2,
+                       ["kv248-snapshot: cannot open /dev/zero: is a device"])
+        # A model whose map is a FIFO: the map is passed over, the model shown in its colour.
+        model = scratch.file("cube.3DS")
+        shutil.copy(paths.cube_with_map, model)
+        os.mkfifo(scratch.file("test.png"))
+        cube = ModelPicture(*snapshot(paths, out, "--model", model))
+        if not cube.framed():
+            raise Failure("the cube whose map is a FIFO: " + cube.describe())
+
+
+def snapshot_failed_write_keeps_what_was_there(paths):
+    with Scratch() as scratch:
+        # A device is written in place and never replaced or removed.
+        link = scratch.file("full.png")
+        os.symlink("/dev/full", link)
+        for target in ("/dev/full", link):
+            expect_failure(run_for_failure([paths.snapshot, "-o", target], without_display()), 1,
+                           ["kv248-snapshot: cannot write %s: No space left on device" % target])
+        if not os.path.islink(link) or os.readlink(link) != "/dev/full" \
+                or not stat.S_ISCHR(os.stat("/dev/full").st_mode):
+            raise Failure("the link or the device was changed")
+        if sorted(os.listdir(scratch.path)) != ["full.png"]:
+            raise Failure("left behind: %s" % os.listdir(scratch.path))
+        # A picture through a link replaces the file it names and keeps the link.
+        target = scratch.file("target.png")
+        with open(target, "wb") as f:
+            f.write(b"old")
+        os.symlink("target.png", scratch.file("link.png"))
+        snapshot(paths, scratch.file("link.png"), "--frames", "1")
+        if not os.path.islink(scratch.file("link.png")) or read_png(target)[:2] != (SIZE, SIZE):
+            raise Failure("writing through a link")
+        if sorted(os.listdir(scratch.path)) != ["full.png", "link.png", "target.png"]:
+            raise Failure("left behind: %s" % os.listdir(scratch.path))
+
+
+def snapshot_no_headless_context_says_why(paths):
+    env = without_display()
+    # No EGL vendor library: no display, and the reason is given.
+    env["__EGL_VENDOR_LIBRARY_FILENAMES"] = "/nonexistent/kv248.json"
+    with Scratch() as scratch:
+        out = scratch.file("never.png")
+        expect_failure(run_for_failure([paths.snapshot, "-o", out], env), 1,
+                       [re.compile(r"kv248-snapshot: no headless GL context: \S.*")])
+        if os.path.exists(out):
+            raise Failure("a picture was written")
 
 
 def camel_case(name):

@@ -2,15 +2,13 @@
 
 #include <GL/gl.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "DemoScene.h"
 #include "HeadLight.h"
+#include "ModelFile.h"
 #include "ModelFraming.h"
 #include "kv248/math/Vec4.h"
 #include "kv248/model/Model_3DS.h"
@@ -84,12 +82,9 @@ std::string fileNameOf(const std::string& path)
 Model* initModelGL(const std::string& path, std::string& error)
 {
     // The reader says nothing about a file it cannot open; the tools must.
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+    ModelFile file;
+    if (!file.open(path, error))
         return nullptr;
-    }
-    std::fclose(file);
 
     glShadeModel(GL_SMOOTH);
     glClearColor(0.16f, 0.18f, 0.22f, 0.0f);
@@ -106,7 +101,7 @@ Model* initModelGL(const std::string& path, std::string& error)
 
     // Built while the context is current: the model's textures are made here.
     SceneNodes scene;
-    scene.model = std::make_unique<Model>(path);
+    scene.model = std::make_unique<Model>(file.loadPath());
     Model_3DS& data = *scene.model->getModel();
     groupUnlistedFaces(data);
     if (drawnTriangleCount(data) == 0) {

@@ -34,9 +34,10 @@ std::string fileNameOf(const std::string& path);
 /// applied and placed by ModelFraming. Texture maps the model names but that
 /// cannot be read leave its faces untextured. Needs a current GL context.
 ///
-/// Returns the Model node, or null with a one-line reason in error when the
-/// file cannot be opened or holds no triangle to draw; sg is then left as it
-/// was. The scene is kept until the next successful call replaces it (its
+/// The path may name a pipe, which is read once (ModelFile). Returns the
+/// Model node, or null with a one-line reason in error when the file cannot
+/// be opened (a directory or a device is refused without blocking) or holds
+/// no triangle to draw; sg is then left as it was. The scene is kept until the next successful call replaces it (its
 /// GL textures are not deleted) or the process ends.
 Model* initModelGL(const std::string& path, std::string& error);
 

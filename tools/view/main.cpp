@@ -1,13 +1,13 @@
 // kv248-view MODEL.3ds: one 3DS model, framed and lit, turning in the
 // viewer's window with the viewer's controls.
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "FrameCounter.h"
 #include "GlfwShell.h"
+#include "ModelFile.h"
 #include "ModelScene.h"
 
 namespace {
@@ -30,10 +30,9 @@ int main(int argc, char** argv)
     const std::string path = argv[1];
     // Said before any window opens; that the file holds a model is known
     // only once it is loaded, which needs the GL context.
-    if (std::FILE* file = std::fopen(path.c_str(), "rb"))
-        std::fclose(file);
-    else {
-        std::fprintf(stderr, "kv248-view: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+    std::string error;
+    if (!tools::checkModelPath(path, error)) {
+        std::fprintf(stderr, "kv248-view: %s\n", error.c_str());
         return 2;
     }
 

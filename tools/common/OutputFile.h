@@ -1,0 +1,41 @@
+/// @file
+/// @brief A file the tools write: built beside its target and renamed into place only when complete.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace kv248::tools {
+
+/// Writing an output file so that a failure leaves what was at its path
+/// untouched. The bytes go to a new temporary file in the target's own
+/// directory (so the rename cannot cross file systems), which commit()
+/// renames over the target; destroying an uncommitted OutputFile removes
+/// the temporary. A symbolic link is followed to the file it names, and that
+/// file is replaced, not the link. A target that exists and is not a regular
+/// file (a device such as /dev/null, a FIFO) is written directly and never
+/// removed or replaced; a directory is refused.
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    /// Prepares writing to `path`; false with the reason in `error` (the
+    /// system's text, e.g. "No such file or directory", "Is a directory").
+    bool open(const std::string& path, std::string& error);
+    /// The stream to write to, once open.
+    std::FILE* stream() const { return stream_; }
+    /// Flushes, closes and moves the file into place; false with the reason.
+    bool commit(std::string& error);
+
+private:
+    void discard();
+
+    std::FILE* stream_ = nullptr;
+    std::string target_;
+    std::string temporary_; ///< empty when the target is written directly
+};
+
+} // namespace kv248::tools
