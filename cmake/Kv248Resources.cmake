@@ -7,7 +7,8 @@
 # GLTexture::LoadFromResource loads). Types and names match without regard to
 # ASCII case. Type TGA takes the file as it is; type BITMAP takes a .bmp file
 # and keeps what follows its 14-byte file header (the information header and
-# the pixels), as the resources of a Windows program hold bitmaps.
+# the pixels), as the resources of a Windows program hold bitmaps; the pixels
+# must follow the information header directly (no colour table, no gap).
 #
 # Each file becomes one generated source with the bytes as an array and a
 # static registration; it is regenerated when the file changes. Call this on
@@ -28,6 +29,17 @@ if(CMAKE_SCRIPT_MODE_FILE)
     file(SIZE "${KV248_RESOURCE_FILE}" size)
     if(NOT signature STREQUAL "424d" OR size LESS 54)
       message(FATAL_ERROR "kv248 resource ${KV248_RESOURCE_NAME}: ${KV248_RESOURCE_FILE} is no BMP file (no \"BM\" file header)")
+    endif()
+    # The loader takes the pixel rows right after the information header, so
+    # a file with a colour table or a gap before its pixels would be misread.
+    foreach(field IN ITEMS 10 14)
+      file(READ "${KV248_RESOURCE_FILE}" hex OFFSET ${field} LIMIT 4 HEX)
+      string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" hex "${hex}")
+      math(EXPR value_${field} "0x${hex}")
+    endforeach()
+    math(EXPR header_end "14 + ${value_14}")
+    if(value_14 LESS 40 OR NOT value_10 EQUAL header_end)
+      message(FATAL_ERROR "kv248 resource ${KV248_RESOURCE_NAME}: the pixels of ${KV248_RESOURCE_FILE} do not follow its information header (header of ${value_14} bytes, pixels at ${value_10})")
     endif()
     set(offset 14)
   endif()

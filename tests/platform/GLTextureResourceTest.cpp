@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,51 @@ TEST_F(GLTextureResourceTest, loadsEmbeddedBitmapWithTightRowsWhateverAlignmentW
     EXPECT_EQ(textureImage(GL_RGB), bmpTexels(4, 2));
 }
 
+// A bitmap resource built in the test, and whether it loads.
+struct BitmapRow {
+    const char* name;
+    int width;
+    int height;
+    std::uint32_t headerSize;
+    std::size_t cut; // bytes taken off the end of the padded rows
+    bool loads;
+};
+
+TEST_F(GLTextureResourceTest, readsBitmapRowsPaddedToFourBytesAfterTheHeadersOwnSize)
+{
+    const BitmapRow rows[] = {
+        {"twoWideInfoHeader", 2, 3, 40, 0, true},
+        {"threeWideInfoHeader", 3, 2, 40, 0, true},
+        {"oneWideV4Header", 1, 4, 108, 0, true},
+        {"fiveWideV5Header", 5, 3, 124, 0, true},
+        {"lastRowWithoutItsPadding", 5, 3, 124, 1, true},
+        {"lastPixelCut", 5, 3, 124, 2, false},
+        {"coreHeader", 2, 2, 12, 0, false}, // its width and height are 16-bit fields
+        {"headerSizeZero", 2, 2, 0, 0, false},
+    };
+    for (const BitmapRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Bytes area = bmpPixelArea(row.width, row.height);
+        area.resize(area.size() - row.cut);
+        Bytes bytes = bitmapResource(row.width, row.height, std::max<std::uint32_t>(row.headerSize, 40), area);
+        put32(bytes, 0, row.headerSize);
+        const ScopedResource resource(ResourceRegistry::bitmapType, "made.bmp", bytes);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        GLTexture texture;
+        loadResource(texture, "made.bmp");
+        EXPECT_EQ(texture.width, row.width);
+        EXPECT_EQ(texture.height, row.height);
+        if (!row.loads) {
+            EXPECT_EQ(texture.texture, 0u);
+            continue;
+        }
+        ASSERT_NE(texture.texture, 0u);
+        EXPECT_EQ(unpackAlignment(), 1);
+        EXPECT_EQ(textureImage(GL_RGB),
+                  mipmappedLevelZero(3, row.width, row.height, GL_RGB, bmpTexels(row.width, row.height, area)));
+    }
+}
+
 TEST_F(GLTextureResourceTest, loadsNothingFromResourcesShorterThanTheirSize)
 {
     struct Row {
@@ -123,15 +169,11 @@ TEST_F(GLTextureResourceTest, readsNothingPastTinyOrOddResources)
         const char* name;
         Bytes bytes;
     };
-    Bytes bitmapHeaderOnly(40, 0);
-    put32(bitmapHeaderOnly, 4, 1);
-    put32(bitmapHeaderOnly, 8, 1);
-    Bytes negativeBitmap(40 + 48, 0);
-    put32(negativeBitmap, 4, 4);
-    put32(negativeBitmap, 8, std::uint32_t(-4));
-    Bytes hugeBitmap(64, 0);
-    put32(hugeBitmap, 4, 0x7fffffff);
-    put32(hugeBitmap, 8, 0x7fffffff);
+    const Bytes bitmapHeaderOnly = bitmapResource(1, 1, 40, {});
+    const Bytes negativeBitmap = bitmapResource(4, -4, 40, Bytes(48, 0));
+    const Bytes hugeBitmap = bitmapResource(0x7fffffff, 0x7fffffff, 40, Bytes(24, 0));
+    Bytes headerPastTheEnd = bitmapResource(1, 1, 40, Bytes(4, 0));
+    put32(headerPastTheEnd, 0, 45);
     Bytes tgaHeaderOnly = tgaFile(1, 1, 24);
     tgaHeaderOnly.resize(18);
     const Row rows[] = {
@@ -141,6 +183,7 @@ TEST_F(GLTextureResourceTest, readsNothingPastTinyOrOddResources)
         {ResourceRegistry::bitmapType, "header.bmp", bitmapHeaderOnly},
         {ResourceRegistry::bitmapType, "negative.bmp", negativeBitmap},
         {ResourceRegistry::bitmapType, "huge.bmp", hugeBitmap},
+        {ResourceRegistry::bitmapType, "headerPastTheEnd.bmp", headerPastTheEnd},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

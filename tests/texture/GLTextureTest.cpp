@@ -150,18 +150,74 @@ TEST_F(GLTextureTest, sendsANameWithBothExtensionsToBothLoadersBmpFirst)
 
 TEST_F(GLTextureTest, loadsBmpRowsPaddedToFourBytes)
 {
-    // Width 7 pads rows of 21 bytes to 24; the mipmap build scales it to 8 × 4.
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const Bytes area = bmpPixelArea(7, 3);
+    // Width 7 pads rows of 21 bytes to 24, width 2 rows of 6 to 8; the
+    // mipmap build scales them to 8 × 4 and 2 × 4, from packed rows.
+    struct Size {
+        int width, height, scaledWidth, scaledHeight;
+    };
+    for (const Size size : {Size{7, 3, 8, 4}, Size{2, 3, 2, 4}}) {
+        SCOPED_TRACE(size.width);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        const Bytes area = bmpPixelArea(size.width, size.height);
+        GLTexture texture;
+        GLRecorder recorder;
+        load(texture, dir.write("pad" + std::to_string(size.width) + ".bmp",
+                                bmpFile(size.width, size.height, area, std::uint32_t(area.size()))));
+        ASSERT_NE(texture.texture, 0u);
+        EXPECT_EQ(recorder.calls(),
+                  mipmappedUploadCalls(texture.texture, GL_RGB, size.width, size.height, GL_RGB));
+        recorder.pause();
+        EXPECT_EQ(texture.width, size.width);
+        EXPECT_EQ(texture.height, size.height);
+        EXPECT_EQ(unpackAlignment(), 1);
+        EXPECT_EQ(textureLevel(GL_TEXTURE_WIDTH), size.scaledWidth);
+        EXPECT_EQ(textureLevel(GL_TEXTURE_HEIGHT), size.scaledHeight);
+        EXPECT_EQ(textureImage(GL_RGB),
+                  mipmappedLevelZero(GL_RGB, size.width, size.height, GL_RGB, bmpTexels(size.width, size.height)));
+    }
+}
+
+TEST_F(GLTextureTest, scalesNarrowTallBmpFromPackedRows)
+{
+    // Under alignment 4 with padded rows, the mipmap build of these crashed the driver.
+    for (const int height : {13824, 12288, 15000}) {
+        SCOPED_TRACE(height);
+        GLTexture texture;
+        load(texture, dir.write("narrow" + std::to_string(height) + ".bmp", narrowTallBmp(height)));
+        ASSERT_NE(texture.texture, 0u);
+        EXPECT_EQ(texture.height, height);
+        EXPECT_EQ(textureLevel(GL_TEXTURE_WIDTH), 2);
+        EXPECT_EQ(textureLevel(GL_TEXTURE_HEIGHT), 16384);
+        EXPECT_EQ(textureImage(GL_RGB), Bytes(16384 * 6, 0));
+    }
+}
+
+TEST_F(GLTextureTest, scalesTgaWiderThanTheDriverTakes)
+{
+    // 65535 × 1: the mipmap build halves what is too wide until GL takes it.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    ASSERT_LT(maxSize, 65535);
     GLTexture texture;
-    load(texture, dir.write("pad.bmp", bmpFile(7, 3, area, std::uint32_t(area.size()))));
+    load(texture, dir.write("wide.tga", tgaFile(65535, 1, 24)));
     ASSERT_NE(texture.texture, 0u);
-    EXPECT_EQ(texture.width, 7);
-    EXPECT_EQ(texture.height, 3);
-    EXPECT_EQ(unpackAlignment(), 4);
-    EXPECT_EQ(textureLevel(GL_TEXTURE_WIDTH), 8);
-    EXPECT_EQ(textureLevel(GL_TEXTURE_HEIGHT), 4);
-    EXPECT_EQ(textureImage(GL_RGB), mipmappedLevelZero(GL_RGB, 7, 3, GL_RGB, bmpTexels(7, 3)));
+    EXPECT_EQ(texture.width, 65535);
+    EXPECT_EQ(textureLevel(GL_TEXTURE_WIDTH), maxSize);
+    EXPECT_EQ(textureLevel(GL_TEXTURE_HEIGHT), 1);
+}
+
+TEST_F(GLTextureTest, passesOverAFifoWithoutBlocking)
+{
+    for (const char* name : {"map.tga", "map.bmp", "map.png"}) {
+        SCOPED_TRACE(name);
+        FifoWatch fifo(dir, name);
+        GLTexture texture;
+        GLRecorder recorder;
+        load(texture, fifo.path());
+        EXPECT_FALSE(fifo.blocked());
+        EXPECT_EQ(texture.texture, 0u);
+        EXPECT_TRUE(recorder.calls().empty());
+    }
 }
 
 TEST_F(GLTextureTest, readsTightTgaRowsWhateverAlignmentWasSet)

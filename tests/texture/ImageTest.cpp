@@ -55,33 +55,38 @@ TEST_F(ImageTest, readsFortyEightBytesOfFourByFourImageWithSizeZero)
     EXPECT_EQ(pixelsOf(image, 48), bmpTexels(4, 4));
 }
 
-TEST_F(ImageTest, swapsStraightThroughThePaddingOfTwoPixelWideRows)
+TEST_F(ImageTest, swapsEachRowOnItsOwnAndLeavesThePadding)
 {
-    // Rows of 6 bytes and 2 of padding: the 3-byte groups fall out of step after the first row.
+    // 2 × 2, rows of 6 bytes and 2 of padding: red, green in the first row
+    // stored, blue, white in the second, each pixel blue, green, red.
     const Bytes area = {
-        0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0xa1, 0xa2, // blue, green, red, blue, green, red, padding
-        0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0xb1, 0xb2,
+        0x00, 0x00, 0xff, 0x00, 0xff, 0x00, 0xa1, 0xa2,
+        0xff, 0x00, 0x00, 0xff, 0xff, 0xff, 0xb1, 0xb2,
     };
     const Image& image = load(bmpFile(2, 2, area, 16));
     const Bytes expected = {
-        0x03, 0x02, 0x01, 0x06, 0x05, 0x04, 0x11, 0xa2,
-        0xa1, 0x14, 0x13, 0x12, 0xb1, 0x16, 0x15, 0xb2,
+        0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0xa1, 0xa2,
+        0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0xb1, 0xb2,
     };
     EXPECT_EQ(pixelsOf(image, 16), expected);
 }
 
-TEST_F(ImageTest, keepsEveryRowInStepWhenThePaddedRowIsAMultipleOfThree)
+TEST_F(ImageTest, keepsEveryRowInStepWhateverItsPadding)
 {
-    for (const int width : {3, 4, 7, 8}) {
+    // Padding of 0 to 3 bytes, and padded rows whose length is or is not a multiple of 3.
+    for (const int width : {1, 2, 3, 4, 5, 6, 7, 8}) {
         SCOPED_TRACE(width);
         const Bytes area = bmpPixelArea(width, 3);
         const Image& image = load(bmpFile(width, 3, area, std::uint32_t(area.size())));
         const std::size_t stride = area.size() / 3;
-        for (int y = 0; y < 3; ++y)
+        for (int y = 0; y < 3; ++y) {
             for (int x = 0; x < width; ++x)
                 for (int c = 0; c < 3; ++c)
                     ASSERT_EQ(image.getPixels()[std::size_t(y) * stride + std::size_t(x * 3 + c)],
                               patternByte(y * width + x, 2 - c));
+            for (std::size_t pad = std::size_t(width) * 3; pad < stride; ++pad)
+                ASSERT_EQ(image.getPixels()[std::size_t(y) * stride + pad], 0);
+        }
     }
 }
 
@@ -93,6 +98,16 @@ TEST_F(ImageTest, rejectsFileThatDoesNotBeginWithBm)
     const Image& image = load(file, 0);
     EXPECT_EQ(image.getWidth(), 0);
     EXPECT_EQ(image.getHeight(), 0);
+    EXPECT_EQ(image.getPixels(), nullptr);
+}
+
+TEST_F(ImageTest, refusesAFifoWithoutBlocking)
+{
+    FifoWatch fifo(dir, "pipe.bmp");
+    Image image(fifo.path());
+    EXPECT_EQ(image.loadBMP(), 0);
+    EXPECT_FALSE(fifo.blocked());
+    EXPECT_EQ(image.getWidth(), 0);
     EXPECT_EQ(image.getPixels(), nullptr);
 }
 
@@ -148,14 +163,23 @@ TEST_F(ImageTest, readsTheWholePaddedRowsWhenTheImageSizeIsZero)
 TEST_F(ImageTest, fillsRowsPastASmallImageSizeWithZeros)
 {
     // 3 × 2 needs two padded rows of 12 bytes; the header gives 10.
-    const Bytes area = bmpPixelArea(3, 2);
+    Bytes area = bmpPixelArea(3, 2);
+    area[9] = 0x5a; // padding, read as it is
     const Image& image = load(bmpFile(3, 2, area, 10));
     Bytes expected(area.begin(), area.begin() + 10);
     std::swap(expected[0], expected[2]);
     std::swap(expected[3], expected[5]);
-    std::swap(expected[6], expected[8]); // the group at 9 has one byte only: left as it is
+    std::swap(expected[6], expected[8]);
     expected.resize(24, 0);
     EXPECT_EQ(pixelsOf(image, 24), expected);
+
+    // 2 × 2: the image size ends inside the second row's first pixel, which
+    // keeps its blue and green where they belong and has a zero red.
+    area = bmpPixelArea(2, 2);
+    const Image& cut = load(bmpFile(2, 2, area, 10));
+    EXPECT_EQ(pixelsOf(cut, 16), (Bytes{patternByte(0, 2), patternByte(0, 1), patternByte(0, 0), patternByte(1, 2),
+                                       patternByte(1, 1), patternByte(1, 0), 0, 0, 0, patternByte(2, 1),
+                                       patternByte(2, 0), 0, 0, 0, 0, 0}));
 }
 
 TEST_F(ImageTest, readsNoMoreThanTheRowsWhenTheImageSizeIsLarger)
@@ -182,6 +206,23 @@ TEST_F(ImageTest, readsWhatAShortFileLacksAsZeros)
     expected[20] = patternByte(6, 0);
     expected[19] = patternByte(6, 1);
     EXPECT_EQ(pixelsOf(image, 48), expected);
+}
+
+TEST_F(ImageTest, loadsAFileThatEndsEarlyOnlyWhileItsRowsStayWithinItsSize)
+{
+    // 22 × 16384: rows of 68 bytes, 1114112 in all, which is 64 × 1024 + 1 MiB:
+    // a 1024-byte file (all but its headers missing) loads, one byte less does not.
+    Bytes file = bmpFile(22, 16384, Bytes(1024 - 54, 0x40), 0);
+    const Image& image = load(file);
+    EXPECT_EQ(image.getWidth(), 22);
+    ASSERT_NE(image.getPixels(), nullptr);
+    EXPECT_EQ(image.getPixels()[68 * 16383], 0);
+
+    file.pop_back();
+    const Image& refused = load(file, 0);
+    EXPECT_EQ(refused.getPixels(), nullptr);
+    EXPECT_EQ(refused.getWidth(), 22); // the header's size, as for a size out of range
+    EXPECT_EQ(refused.getHeight(), 16384);
 }
 
 TEST_F(ImageTest, readsPixelsFromTheOffsetTheHeaderGives)

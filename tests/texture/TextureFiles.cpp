@@ -2,11 +2,23 @@
 
 #include <GL/glu.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
 
 namespace kv248::test {
 
@@ -102,24 +114,39 @@ Bytes bmpPixelArea(int width, int height)
     return area;
 }
 
-Bytes bmpTexels(int width, int height, Bytes area, std::size_t swapped)
+Bytes bmpTexels(int width, int height, Bytes area)
 {
     const std::size_t stride = std::size_t(width * 3 + 3) / 4 * 4;
     area.resize(std::max(area.size(), stride * std::size_t(height)), 0);
-    swapped = std::min(swapped, area.size());
-    for (std::size_t i = 0; i + 2 < swapped; i += 3)
-        std::swap(area[i], area[i + 2]);
     Bytes texels;
     for (int y = 0; y < height; ++y)
-        texels.insert(texels.end(), area.begin() + std::ptrdiff_t(stride * std::size_t(y)),
-                      area.begin() + std::ptrdiff_t(stride * std::size_t(y) + std::size_t(width) * 3));
+        for (int x = 0; x < width; ++x)
+            for (int c = 2; c >= 0; --c)
+                texels.push_back(area[stride * std::size_t(y) + std::size_t(x * 3 + c)]);
     return texels;
 }
 
 Bytes bmpTexels(int width, int height)
 {
-    const Bytes area = bmpPixelArea(width, height);
-    return bmpTexels(width, height, area, area.size());
+    return bmpTexels(width, height, bmpPixelArea(width, height));
+}
+
+Bytes narrowTallBmp(int height)
+{
+    return bmpFile(2, height, Bytes(11, 0), 0);
+}
+
+Bytes bitmapResource(int width, int height, std::uint32_t headerSize, const Bytes& pixelArea)
+{
+    Bytes bytes(headerSize, 0xee);
+    std::fill(bytes.begin(), bytes.begin() + std::min<std::ptrdiff_t>(40, std::ptrdiff_t(headerSize)), 0);
+    put32(bytes, 0, headerSize);
+    put32(bytes, 4, std::uint32_t(width));
+    put32(bytes, 8, std::uint32_t(height));
+    put16(bytes, 12, 1);
+    put16(bytes, 14, 24);
+    bytes.insert(bytes.end(), pixelArea.begin(), pixelArea.end());
+    return bytes;
 }
 
 Bytes mipmappedLevelZero(GLint internalFormat, int width, int height, GLenum format, const Bytes& pixels)
@@ -159,6 +186,49 @@ Bytes readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct FifoWatch::State {
+    std::mutex mutex;
+    std::condition_variable stop;
+    bool stopped = false;
+    bool blocked = false;
+    std::thread watcher;
+};
+
+FifoWatch::FifoWatch(const TempDir& dir, const std::string& name)
+    : path_(dir.path() + "/" + name), state_(std::make_unique<State>())
+{
+    if (mkfifo(path_.c_str(), 0600) != 0)
+        ADD_FAILURE() << "mkfifo " << path_ << ": " << std::strerror(errno);
+    state_->watcher = std::thread([this] {
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        if (state_->stop.wait_for(lock, std::chrono::seconds(2), [this] { return state_->stopped; }))
+            return;
+        // Succeeds only while a reader waits in its open; that reader then reads the end.
+        const int writer = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            state_->blocked = true;
+            close(writer);
+        }
+    });
+}
+
+FifoWatch::~FifoWatch()
+{
+    blocked();
+}
+
+bool FifoWatch::blocked()
+{
+    {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->stopped = true;
+    }
+    state_->stop.notify_all();
+    if (state_->watcher.joinable())
+        state_->watcher.join();
+    return state_->blocked;
 }
 
 GLint textureLevel(GLenum parameter, GLint level)

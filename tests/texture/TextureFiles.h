@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,18 @@ Bytes tgaTexels(int width, int height, int bits);
 Bytes bmpFile(int width, int height, const Bytes& pixelArea, std::uint32_t imageSizeField);
 /// Pixel rows in file order (blue, green, red, padded to 4) from patternByte.
 Bytes bmpPixelArea(int width, int height);
-/// The rows GL should hold, tightly packed, for a pixel area whose first
-/// `swapped` bytes went through the straight-through colour swap (bytes the
+/// The rows GL should hold, tightly packed, for a pixel area of rows padded
+/// to 4: each pixel's blue and red exchanged, the padding dropped (bytes the
 /// area lacks count as zeros).
-Bytes bmpTexels(int width, int height, Bytes area, std::size_t swapped);
-/// bmpTexels of the whole bmpPixelArea: red, green, blue in every row when
-/// the padded row length is a multiple of 3.
+Bytes bmpTexels(int width, int height, Bytes area);
+/// bmpTexels of the whole bmpPixelArea.
 Bytes bmpTexels(int width, int height);
+/// A 65-byte BMP of 2 × `height` pixels, all but 11 bytes of its rows missing
+/// (they load as zeros): the mipmap build scales it to 2 × 16384 or 2 × 8192.
+Bytes narrowTallBmp(int height);
+/// A bitmap resource: an information header of `headerSize` bytes (the
+/// bytes past the first 40 are 0xee) and then `pixelArea` as it is.
+Bytes bitmapResource(int width, int height, std::uint32_t headerSize, const Bytes& pixelArea);
 
 /// Level 0 of a reference texture that gluBuild2DMipmaps makes from tightly
 /// packed `pixels` (scaled to powers of two, as the loaders' uploads are);
@@ -67,6 +73,27 @@ void put16(Bytes& bytes, std::size_t offset, std::uint16_t value);
 void put32(Bytes& bytes, std::size_t offset, std::uint32_t value);
 
 Bytes readFile(const std::string& path);
+
+/// A FIFO in `dir` that nothing writes to: opening it for reading blocks.
+/// While a watch lives, a load that blocks on the FIFO for more than two
+/// seconds is let go (the writing end is opened and closed, so the read sees
+/// the end) and `blocked()` becomes true: a test then fails instead of hanging.
+class FifoWatch {
+public:
+    FifoWatch(const TempDir& dir, const std::string& name);
+    ~FifoWatch();
+    FifoWatch(const FifoWatch&) = delete;
+    FifoWatch& operator=(const FifoWatch&) = delete;
+
+    const std::string& path() const { return path_; }
+    /// Stops watching; true when a load had to be let go.
+    bool blocked();
+
+private:
+    struct State;
+    std::string path_;
+    std::unique_ptr<State> state_;
+};
 
 /// Level `level` of the bound 2D texture: a glGetTexLevelParameteriv value.
 GLint textureLevel(GLenum parameter, GLint level = 0);

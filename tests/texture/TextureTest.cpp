@@ -30,19 +30,32 @@ private:
     int count_ = 0;
 };
 
-// The calls of one bind up to the upload, for the name GL gave.
-std::vector<GLCall> bindPrologue(int id)
+// The calls of one bind up to the upload, for the name GL gave: the
+// driver's largest size is asked for only when there are pixels to upload.
+std::vector<GLCall> bindPrologue(int id, bool withPixels)
 {
-    return {
+    std::vector<GLCall> calls = {
         call("glGenTextures", {1, double(id)}),
         call("glBindTexture", {GL_TEXTURE_2D, double(id)}),
         call("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT}),
         call("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT}),
         call("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR}),
         call("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR}),
-        call("glGetIntegerv", {GL_UNPACK_ALIGNMENT}),
-        call("glPixelStorei", {GL_UNPACK_ALIGNMENT, 4}),
     };
+    if (withPixels)
+        calls.push_back(call("glGetIntegerv", {GL_MAX_TEXTURE_SIZE}));
+    calls.push_back(call("glGetIntegerv", {GL_UNPACK_ALIGNMENT}));
+    return calls;
+}
+
+// The calls of a bind that uploads the empty 0 × 0 image.
+std::vector<GLCall> emptyBind(int id)
+{
+    std::vector<GLCall> expected = bindPrologue(id, false);
+    expected.push_back(call("glPixelStorei", {GL_UNPACK_ALIGNMENT, 4}));
+    expected.push_back(call("glTexImage2D", {GL_TEXTURE_2D, 0, GL_RGB, 0, 0, 0, GL_RGB, GL_UNSIGNED_BYTE}));
+    expected.push_back(call("glPixelStorei", {GL_UNPACK_ALIGNMENT, 4}));
+    return expected;
 }
 
 TEST_F(TextureTest, uploadsPowerOfTwoImageAsOneLevel)
@@ -50,7 +63,8 @@ TEST_F(TextureTest, uploadsPowerOfTwoImageAsOneLevel)
     const std::string path = bmp(4, 4);
     GLRecorder recorder;
     const Texture texture(path);
-    std::vector<GLCall> expected = bindPrologue(texture.getID());
+    std::vector<GLCall> expected = bindPrologue(texture.getID(), true);
+    expected.push_back(call("glPixelStorei", {GL_UNPACK_ALIGNMENT, 4}));
     expected.push_back(call("glTexImage2D", {GL_TEXTURE_2D, 0, GL_RGB, 4, 4, 0, GL_RGB, GL_UNSIGNED_BYTE}));
     expected.push_back(call("glPixelStorei", {GL_UNPACK_ALIGNMENT, 4}));
     EXPECT_EQ(recorder.calls(), expected);
@@ -74,10 +88,13 @@ TEST_F(TextureTest, buildsMipmapsWhenASideIsNoPowerOfTwo)
         GLRecorder recorder;
         const Texture texture(path);
         EXPECT_EQ(recorder.count("glTexImage2D"), 0u);
-        ASSERT_EQ(recorder.count("gluBuild2DMipmaps"), 1u);
-        EXPECT_EQ(recorder.named("gluBuild2DMipmaps")[0],
-                  call("gluBuild2DMipmaps", {GL_TEXTURE_2D, GL_RGB, double(size.width), double(size.height), GL_RGB,
-                                             GL_UNSIGNED_BYTE}));
+        std::vector<GLCall> expected = bindPrologue(texture.getID(), true);
+        expected.push_back(call("glPixelStorei", {GL_UNPACK_ALIGNMENT, 1})); // the rows packed
+        expected.push_back(call("gluBuild2DMipmaps", {GL_TEXTURE_2D, GL_RGB, double(size.width),
+                                                      double(size.height), GL_RGB, GL_UNSIGNED_BYTE}));
+        expected.push_back(call("glPixelStorei", {GL_UNPACK_ALIGNMENT, 4}));
+        // GLU's own calls are not recorded: it calls GL from its own library.
+        EXPECT_EQ(recorder.calls(), expected);
         recorder.pause();
         EXPECT_EQ(textureImage(GL_RGB),
                   mipmappedLevelZero(GL_RGB, size.width, size.height, GL_RGB, bmpTexels(size.width, size.height)));
@@ -102,28 +119,46 @@ TEST_F(TextureTest, bindsAnEmptyTextureForAFileThatDidNotLoad)
 {
     GLRecorder recorder;
     const Texture texture(dir.path() + "/missing.bmp");
-    std::vector<GLCall> expected = bindPrologue(texture.getID());
-    expected.push_back(call("glTexImage2D", {GL_TEXTURE_2D, 0, GL_RGB, 0, 0, 0, GL_RGB, GL_UNSIGNED_BYTE}));
-    expected.push_back(call("glPixelStorei", {GL_UNPACK_ALIGNMENT, 4}));
-    EXPECT_EQ(recorder.calls(), expected);
+    EXPECT_EQ(recorder.calls(), emptyBind(texture.getID()));
     EXPECT_GT(texture.getID(), 0);
     EXPECT_EQ(texture.getImage()->getWidth(), 0);
 }
 
-TEST_F(TextureTest, uploadsNothingForASizeThatIsNotPositive)
+// A BMP whose header the reader refuses, which keeps the header's size.
+struct RefusedBmp {
+    const char* name;
+    Bytes file;
+};
+
+Bytes withSize(std::int32_t width, std::int32_t height, std::size_t pixelBytes)
 {
-    Bytes file = bmpFile(4, 4, bmpPixelArea(4, 4), 0);
-    put32(file, 22, std::uint32_t(-4));
-    const std::string path = dir.write("topdown.bmp", file);
-    GLRecorder recorder;
-    const Texture texture(path);
-    EXPECT_EQ(recorder.count("glTexImage2D"), 0u);
-    EXPECT_EQ(recorder.count("gluBuild2DMipmaps"), 0u);
-    EXPECT_EQ(recorder.count("glBindTexture"), 1u);
+    return bmpFile(width, height, Bytes(pixelBytes, 0x33), 0);
 }
 
-TEST_F(TextureTest, secondBindHandsNoMissingPixelsToTheMipmapBuild)
+TEST_F(TextureTest, uploadsTheEmptyImageForAHeaderTheReaderRefused)
 {
+    const RefusedBmp rows[] = {
+        {"topDown", withSize(4, -4, 48)},
+        // 2^30 × 1 in 102 bytes: handed to GL, the size killed the process.
+        {"widerThanAnyTexture", withSize(0x40000000, 1, 48)},
+        // A power of two in 60 bytes: 768 MiB of zeros, and a 1 GiB texture.
+        {"hugeInATinyFile", withSize(16384, 16384, 6)},
+    };
+    for (const RefusedBmp& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = dir.write(std::string(row.name) + ".bmp", row.file);
+        GLRecorder recorder;
+        const Texture texture(path);
+        EXPECT_EQ(recorder.calls(), emptyBind(texture.getID()));
+        recorder.pause();
+        EXPECT_EQ(textureLevel(GL_TEXTURE_WIDTH), 0);
+        EXPECT_NE(texture.getImage()->getWidth(), 0); // the Image keeps what the header says
+    }
+}
+
+TEST_F(TextureTest, secondBindUploadsTheEmptyImage)
+{
+    // The first bind dropped the pixels: nothing is left to size a texture from.
     for (const int width : {3, 4}) {
         SCOPED_TRACE(width);
         Texture texture(bmp(width, 4));
@@ -131,17 +166,27 @@ TEST_F(TextureTest, secondBindHandsNoMissingPixelsToTheMipmapBuild)
         GLRecorder recorder;
         texture.bind();
         EXPECT_NE(texture.getID(), first);
-        EXPECT_EQ(recorder.count("gluBuild2DMipmaps"), 0u);
-        if (width == 4) {
-            // A power of two still sizes the level, without data.
-            ASSERT_EQ(recorder.count("glTexImage2D"), 1u);
-            EXPECT_EQ(recorder.named("glTexImage2D")[0].pointer, nullptr);
-            recorder.pause();
-            EXPECT_EQ(textureLevel(GL_TEXTURE_WIDTH), 4);
-        } else {
-            EXPECT_EQ(recorder.count("glTexImage2D"), 0u);
-        }
+        EXPECT_EQ(recorder.calls(), emptyBind(texture.getID()));
+        recorder.pause();
+        EXPECT_EQ(textureLevel(GL_TEXTURE_WIDTH), 0);
+        EXPECT_EQ(texture.getImage()->getWidth(), width);
     }
+}
+
+TEST_F(TextureTest, scalesNarrowTallImagesFromPackedRows)
+{
+    // Files of 65 bytes, the rows zeros: under alignment 4 with padded rows
+    // the mipmap build of 2 × 13824, 2 × 12288 and 2 × 15000 crashed the driver.
+    for (const int height : {13824, 12288, 15000, 11000}) {
+        SCOPED_TRACE(height);
+        const Texture texture(dir.write("narrow" + std::to_string(height) + ".bmp", narrowTallBmp(height)));
+        EXPECT_EQ(textureLevel(GL_TEXTURE_WIDTH), 2);
+        EXPECT_EQ(textureLevel(GL_TEXTURE_HEIGHT), height < 12288 ? 8192 : 16384);
+        EXPECT_EQ(textureImage(GL_RGB), Bytes(std::size_t(textureLevel(GL_TEXTURE_HEIGHT)) * 6, 0));
+    }
+    // The pixels of a narrow image land where they belong.
+    const Texture pattern(bmp(2, 5));
+    EXPECT_EQ(textureImage(GL_RGB), mipmappedLevelZero(GL_RGB, 2, 5, GL_RGB, bmpTexels(2, 5)));
 }
 
 TEST_F(TextureTest, readsPaddedRowsAfterAColourTextureLeftAlignmentAtOne)
@@ -152,7 +197,7 @@ TEST_F(TextureTest, readsPaddedRowsAfterAColourTextureLeftAlignmentAtOne)
     ASSERT_EQ(unpackAlignment(), 1);
     const Bytes area = bmpPixelArea(2, 4);
     const Texture texture(dir.write("narrow.bmp", bmpFile(2, 4, area, std::uint32_t(area.size()))));
-    EXPECT_EQ(textureImage(GL_RGB), bmpTexels(2, 4, area, area.size()));
+    EXPECT_EQ(textureImage(GL_RGB), bmpTexels(2, 4, area));
     EXPECT_EQ(unpackAlignment(), 1); // put back for the loaders that rely on it
 }
 

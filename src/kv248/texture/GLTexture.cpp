@@ -41,15 +41,15 @@ bool contains(const std::string& text, const char* part)
     return text.find(part) != std::string::npos;
 }
 
-// The upload the loaders share: a new name, the unpack alignment the buffer
-// needs, linear mipmapped filtering, the mipmap chain.
-GLuint upload(GLint internalFormat, int width, int height, GLenum format, const unsigned char* pixels,
-              GLint alignment)
+// The upload the loaders share: a new name, tightly packed rows, linear
+// mipmapped filtering, the mipmap chain (scaled to powers of two no larger
+// than the driver takes).
+GLuint upload(GLint internalFormat, int width, int height, GLenum format, const unsigned char* pixels)
 {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gluBuild2DMipmaps(GL_TEXTURE_2D, internalFormat, width, height, format, GL_UNSIGNED_BYTE, pixels);
@@ -67,7 +67,7 @@ void takeTga(GLTexture& target, const detail::TgaPixels& tga)
     if (!tga.loaded)
         return;
     const GLenum format = tga.bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
-    target.texture = upload(GLint(format), target.width, target.height, format, tga.pixels.get(), 1);
+    target.texture = upload(GLint(format), target.width, target.height, format, tga.pixels.get());
 }
 
 } // namespace
@@ -129,7 +129,10 @@ void GLTexture::loadBMPFile(std::FILE* file)
         return;
     width = bmp.width;
     height = bmp.height;
-    texture = upload(GL_RGB, width, height, GL_RGB, bmp.pixels.get(), 4); // rows padded to 4 bytes
+    // Packed, as the mipmap build needs them under alignment 1 (packRows).
+    detail::packRows(bmp.pixels.get(), std::size_t(width), std::size_t(height), 3,
+                     std::size_t(detail::bmpRowStride(std::uint64_t(width))));
+    texture = upload(GL_RGB, width, height, GL_RGB, bmp.pixels.get());
 }
 
 void GLTexture::loadTGAFile(std::FILE* file)
@@ -154,7 +157,7 @@ void GLTexture::loadImageFile(std::FILE* file)
     width = image.width;
     height = image.height;
     const GLenum format = image.channels == 4 ? GL_RGBA : GL_RGB;
-    texture = upload(GLint(format), width, height, format, image.pixels.get(), 1);
+    texture = upload(GLint(format), width, height, format, image.pixels.get());
 }
 
 void GLTexture::LoadTGAResource(char* name)
@@ -179,13 +182,13 @@ void GLTexture::LoadBMPResource(char* name)
     }
     if (!bitmap.loaded)
         return;
-    texture = upload(3, width, height, GL_RGB, bitmap.pixels.get(), 1);
+    texture = upload(3, width, height, GL_RGB, bitmap.pixels.get());
 }
 
 void GLTexture::BuildColorTexture(unsigned char red, unsigned char green, unsigned char blue)
 {
     const unsigned char buffer[12] = {red, green, blue, red, green, blue, red, green, blue, red, green, blue};
-    texture = upload(3, 2, 2, GL_RGB, buffer, 1);
+    texture = upload(3, 2, 2, GL_RGB, buffer);
 }
 
 } // namespace kv248

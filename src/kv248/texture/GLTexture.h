@@ -12,25 +12,29 @@ namespace kv248 {
 /// 24-bit BMP files (read as Image reads them), PNG, JPEG and GIF files
 /// (PNG and GIF through stb_image, JPEG through libjpeg; the first frame of
 /// a GIF; alpha where the image has any; at most 16384 pixels a side and
-/// 64 Mi pixels in all), TGA and bitmap resources
-/// embedded in the program (ResourceRegistry), and builds 2 × 2
-/// single-colour textures; each becomes a mipmapped GL texture.
+/// 64 Mi pixels in all, and no larger a picture than its file could hold:
+/// 1024 bytes of picture a byte of file, plus 16 MiB), TGA and bitmap
+/// resources embedded in the program (ResourceRegistry: a bitmap's pixels
+/// follow its information header of 40, 108 or 124 bytes, rows padded to 4),
+/// and builds 2 × 2 single-colour textures; each becomes a mipmapped GL
+/// texture, scaled down where a side is larger than the driver takes.
 ///
 /// Files are found whatever the letter case of their path: `Load` keeps
 /// `fileName` lower-cased, and opens the lower-cased path, else the path as
-/// given, else the path whose components match ignoring case.
+/// given, else the path whose components match ignoring case. Only regular
+/// files are opened: a FIFO or a device is passed over without blocking.
 ///
-/// Every upload sets the unpack alignment its own buffer needs (1 for TGA,
-/// bitmap resource, PNG, JPEG, GIF and colour buffers, 4 for the padded BMP
-/// rows) and leaves it set. Superseded GL names are not deleted.
+/// Every upload hands GL tightly packed rows with unpack alignment 1 (BMP
+/// rows are packed first) and leaves it set. Superseded GL names are not
+/// deleted.
 ///
 /// Failure contract: the loaders report nothing; a load that fails leaves
 /// `texture` as it was (a TGA that fails after its header leaves the header's
 /// width and height, a bitmap resource its width and height fields; a BMP,
 /// PNG, JPEG or GIF file sets them only when it loads). A TGA
 /// loads only when the file or resource holds every pixel byte, a bitmap
-/// resource only when it holds width × height × 3 bytes after its 40-byte
-/// header. Needs a current GL context from the upload on.
+/// resource only when it holds every row after its header. Needs a current
+/// GL context from the upload on.
 class GLTexture {
 public:
     GLTexture() = default;

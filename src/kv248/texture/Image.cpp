@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "kv248/platform/FileOpen.h"
 #include "kv248/texture/PixelReaders.h"
 
 namespace kv248 {
@@ -16,7 +17,8 @@ Image::~Image()
 
 int Image::loadBMP()
 {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    // A FIFO or a device is refused before it can block the open or the read.
+    std::FILE* file = openRegularFile(fileName);
     if (!file)
         return 0;
     detail::FileSource source(file);

@@ -10,19 +10,24 @@ namespace kv248 {
 /// loadBMP reads the "BM" file header and the 40-byte information header,
 /// then as many pixel bytes as the header's image size gives (0: the whole
 /// padded rows) from the pixel offset: rows as stored (bottom-up, padded to
-/// 4 bytes), each 3-byte group swapped from BGR to RGB counted straight
-/// through the array. Bit depth and compression fields are not looked at:
-/// the data is taken as uncompressed 24-bit.
+/// 4 bytes), each pixel swapped from BGR to RGB within its row, the padding
+/// left as it is. Bit depth and compression fields are not looked at: the
+/// data is taken as uncompressed 24-bit. Only regular files are opened: a
+/// FIFO or a device is refused without blocking.
 ///
 /// The pixel array always holds the `height` padded rows of `width` × 3
 /// bytes that a GL upload with unpack alignment 4 reads, and a zero pixel
 /// after them for the mipmap build that reads one pixel too far; bytes past
-/// the header's image size, or past the end of a file that ends early, are zeros.
+/// the header's image size, or past the end of a file that ends early, are
+/// zeros. The rows take at most 64 × the file's size + 1 MiB: a file that
+/// ends earlier than that is refused rather than made up of zeros.
 ///
 /// Failure contract: loadBMP returns 0 and leaves the object as it was when
-/// the file cannot be opened or does not begin with "BM". It returns 0 with
-/// no pixels, and width and height as the header gives them, when either is
-/// not in 1..16384 or the array cannot be allocated.
+/// the file cannot be opened (or is no regular file) or does not begin with
+/// "BM". It returns 0 with no pixels, and width and height as the header
+/// gives them, when either is not in 1..16384, when the rows would exceed
+/// that bound for the file's size (nothing is allocated then) or the array
+/// cannot be allocated.
 class Image {
 public:
     explicit Image(std::string fileName);

@@ -37,10 +37,16 @@ Format formatOf(ByteSource& source)
     return Format::unknown;
 }
 
-bool acceptableSize(long long width, long long height)
+// A size checked from the header, before any pixel is decoded: the sides and
+// the pixels in all within the fixed limits, and the decoded picture one
+// that a file of this size could hold.
+bool acceptableSize(long long width, long long height, int channels, std::uint64_t fileSize)
 {
-    return width >= 1 && height >= 1 && width <= maxImageDimension && height <= maxImageDimension
-           && width * height <= maxImagePixels;
+    if (width < 1 || height < 1 || width > maxImageDimension || height > maxImageDimension
+        || width * height > maxImagePixels)
+        return false;
+    const std::uint64_t pictureBytes = std::uint64_t(width) * std::uint64_t(height) * std::uint64_t(channels);
+    return pictureBytes <= compressedExpansion * fileSize + compressedAllowance;
 }
 
 // An array for height rows of rowBytes and the slack the mipmap build needs.
@@ -104,10 +110,11 @@ ImagePixels readWithStb(ByteSource& source)
     int width = 0;
     int height = 0;
     int components = 0;
-    if (!stbi_info_from_callbacks(&callbacks, &cursor, &width, &height, &components)
-        || !acceptableSize(width, height))
+    if (!stbi_info_from_callbacks(&callbacks, &cursor, &width, &height, &components))
         return result;
     const int channels = components == 2 || components == 4 ? 4 : 3;
+    if (!acceptableSize(width, height, channels, cursor.size))
+        return result;
 
     cursor.position = 0;
     int decodedWidth = 0;
@@ -143,6 +150,7 @@ struct JpegSource {
     jpeg_source_mgr manager;
     ByteSource* source;
     std::uint64_t position;
+    std::uint64_t size;
     JOCTET buffer[65536];
 };
 
@@ -205,7 +213,7 @@ bool decodeJpeg(jpeg_decompress_struct& info, JpegErrors& errors, JpegSource& in
     jpeg_create_decompress(&info);
     info.src = &in.manager;
     jpeg_read_header(&info, TRUE);
-    if (!acceptableSize(info.image_width, info.image_height) || info.num_components == 4)
+    if (!acceptableSize(info.image_width, info.image_height, 3, in.size) || info.num_components == 4)
         return false;
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
@@ -237,6 +245,7 @@ ImagePixels readWithLibjpeg(ByteSource& source)
         return result;
     in->source = &source;
     in->position = 0;
+    in->size = source.size();
     in->manager.init_source = initSource;
     in->manager.fill_input_buffer = fillInputBuffer;
     in->manager.skip_input_data = skipInputData;

@@ -13,6 +13,17 @@ namespace kv248::detail {
 /// compressed file could otherwise ask for gigabytes.
 inline constexpr int maxImageDimension = 16384;
 inline constexpr long long maxImagePixels = 64ll * 1024 * 1024;
+/// The decoded picture (width × height × 3 or 4 bytes) may be at most this
+/// multiple of the file's size plus the constant. Real maps compress far
+/// less (photographs 10:1 to 50:1; a flat baseline JPEG needs 2 bits an 8 × 8
+/// block, at most 768 picture bytes a file byte); a file that says it holds
+/// more is taken for a header that claims a picture its data cannot hold.
+/// (Only an exact bound would be sharper, and JPEG has none: arithmetic
+/// coding spends a small fraction of a bit on a block, and a scan cut short
+/// decodes as grey.) The constant lets a small flat picture of up to 4 Mi
+/// pixels load from any file.
+inline constexpr std::uint64_t compressedExpansion = 1024;
+inline constexpr std::uint64_t compressedAllowance = std::uint64_t(16) << 20;
 
 /// What readImageFile found.
 struct ImagePixels {
@@ -35,9 +46,13 @@ struct ImagePixels {
 /// Failure contract: loads nothing for a damaged or truncated image (a JPEG
 /// whose compressed data is damaged but whose structure is sound still
 /// loads, with what could be decoded, as other viewers show it), for a
-/// side outside 1..maxImageDimension or more than maxImagePixels pixels
-/// (both checked from the header, before any pixel is decoded), for a JPEG
-/// in CMYK, or when memory runs out. Never aborts, whatever the bytes.
+/// side outside 1..maxImageDimension, more than maxImagePixels pixels or a
+/// picture larger than compressedExpansion × the file's size +
+/// compressedAllowance (all checked from the header, before any pixel is
+/// decoded), for a JPEG in CMYK, or when memory runs out. The decoders' own
+/// buffers come to a few times the picture at most (stb_image holds a 16-bit
+/// PNG twice over, libjpeg a progressive JPEG's coefficients at 2 bytes a
+/// sample). Never aborts, whatever the bytes.
 ImagePixels readImageFile(ByteSource& source);
 
 } // namespace kv248::detail

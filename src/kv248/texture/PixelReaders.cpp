@@ -173,28 +173,55 @@ BmpPixels readBmp(ByteSource& source)
     if (result.width <= 0 || result.height <= 0 || result.width > maxBmpDimension || result.height > maxBmpDimension)
         return result;
 
-    const std::uint64_t width = std::uint64_t(result.width);
-    const std::uint64_t height = std::uint64_t(result.height);
-    const std::uint64_t rows = ((width * 3 + 3) & ~std::uint64_t(3)) * height; // what the upload reads
+    const std::size_t rowBytes = std::size_t(result.width) * 3;
+    const std::size_t stride = std::size_t(bmpRowStride(std::uint64_t(result.width)));
+    const std::uint64_t rows = std::uint64_t(stride) * std::uint64_t(result.height); // what the upload reads
+    // A file that ends early loads with zeros, but only as many as a file of
+    // its size could plausibly stand for.
+    if (rows > uncompressedExpansion * source.size() + uncompressedAllowance) {
+        result.outcome = BmpPixels::tooLarge;
+        return result;
+    }
     // 0 stands for the whole pixel area, which is the padded rows: width ×
     // height × 3 would leave the last rows of every width that needs padding unread.
     std::uint64_t imageSize = readU32(header + 34);
     if (imageSize == 0)
         imageSize = rows;
-    // Image-size bytes, but no more than the rows and the colour group that may straddle their end.
-    const std::uint64_t readCount = std::min(imageSize, (rows + 2) / 3 * 3);
-    const std::uint64_t arraySize = std::max(rows, readCount);
+    const std::size_t readCount = std::size_t(std::min(imageSize, rows));
 
-    result.pixels = allocate(arraySize);
+    result.pixels = allocate(rows);
     if (!result.pixels) {
         result.outcome = BmpPixels::noMemory;
         return result;
     }
-    result.arraySize = std::size_t(arraySize);
-    readSwapped(source, readU32(header + 10), result.pixels.get(), std::size_t(readCount), 3);
-    std::memset(result.pixels.get() + readCount, 0, std::size_t(arraySize - readCount));
+    result.arraySize = std::size_t(rows);
+    unsigned char* const pixels = result.pixels.get();
+    const std::uint64_t from = readU32(header + 10);
+    // Whole rows at a time, swapped while they are still in cache; row by
+    // row, so that the padding never shifts the pixels after it.
+    const std::size_t piece = std::max<std::size_t>(1, 262144 / stride) * stride;
+    std::size_t have = 0; // bytes of the source read so far, the rest of the pieces being zeros
+    for (std::size_t begin = 0; begin < result.arraySize; begin += piece) {
+        const std::size_t end = std::min(result.arraySize, begin + piece);
+        if (have == begin && begin < readCount)
+            have += source.readAt(from + begin, pixels + begin, std::min(end, readCount) - begin);
+        if (have < end)
+            std::memset(pixels + std::max(have, begin), 0, end - std::max(have, begin));
+        for (std::size_t row = begin; row < end; row += stride)
+            swapRedBlue(pixels + row, rowBytes, 3);
+    }
     result.outcome = BmpPixels::loaded;
     return result;
+}
+
+void packRows(unsigned char* pixels, std::size_t width, std::size_t height, std::size_t bytesPerPixel,
+              std::size_t stride)
+{
+    const std::size_t rowBytes = width * bytesPerPixel;
+    if (stride != rowBytes)
+        for (std::size_t row = 1; row < height; ++row)
+            std::memmove(pixels + row * rowBytes, pixels + row * stride, rowBytes);
+    std::memset(pixels + height * rowBytes, 0, uploadSlack);
 }
 
 TgaPixels readTga(ByteSource& source)
@@ -235,17 +262,24 @@ BitmapPixels readBitmapResource(const unsigned char* data, std::size_t size)
     result.sizeRead = true;
     result.width = readS32(data + 4);
     result.height = readS32(data + 8);
-    if (result.width <= 0 || result.height <= 0)
+    const std::uint64_t headerSize = readU32(data);
+    if (result.width <= 0 || result.height <= 0 || headerSize < bitmapInfoHeaderSize || headerSize > size)
         return result;
-    // At most (2^31 - 1)^2 × 3, which fits in 64 bits.
-    const std::uint64_t count = std::uint64_t(result.width) * std::uint64_t(result.height) * 3;
-    if (size < bitmapInfoHeaderSize || size - bitmapInfoHeaderSize < count)
+    const std::uint64_t available = size - headerSize;
+    const std::uint64_t rowBytes = std::uint64_t(result.width) * 3;
+    const std::uint64_t stride = bmpRowStride(std::uint64_t(result.width));
+    // Every row but the last whole, and the last one's pixels; divided, as
+    // the product of the two fields may not fit in 64 bits.
+    if (rowBytes > available || std::uint64_t(result.height - 1) > (available - rowBytes) / stride)
         return result;
+    const std::size_t count = std::size_t(rowBytes) * std::size_t(result.height);
     result.pixels = allocate(count);
     if (!result.pixels)
         return result;
-    std::memcpy(result.pixels.get(), data + bitmapInfoHeaderSize, std::size_t(count));
-    swapRedBlue(result.pixels.get(), std::size_t(count), 3);
+    const unsigned char* const rows = data + headerSize;
+    for (std::size_t row = 0; row < std::size_t(result.height); ++row)
+        std::memcpy(result.pixels.get() + row * rowBytes, rows + row * stride, std::size_t(rowBytes));
+    swapRedBlue(result.pixels.get(), count, 3); // packed: the groups run straight through
     result.loaded = true;
     return result;
 }

@@ -52,20 +52,35 @@ private:
 using PixelArray = std::unique_ptr<unsigned char[]>;
 
 /// Width and height a BMP header may give: no GL texture is larger on common
-/// hardware, and it bounds the pixel array at 768 MiB whatever a header says.
+/// hardware, and it keeps every size the sums of the GL upload make (GLU's
+/// included) far inside an int.
 inline constexpr int maxBmpDimension = 16384;
-/// Length of the bitmap-information header that starts a bitmap resource.
+/// The uncompressed readers (BMP, TGA) allocate at most this multiple of the
+/// file's size plus the constant: a BMP that ends early still loads with
+/// zeros for what it lacks, but a header cannot ask for gigabytes in a few
+/// bytes. (A TGA loads only when every pixel byte is there, which is stricter.)
+inline constexpr std::uint64_t uncompressedExpansion = 64;
+inline constexpr std::uint64_t uncompressedAllowance = std::uint64_t(1) << 20;
+/// The shortest bitmap-information header that gives width and height as
+/// 32-bit fields at bytes 4–11 (later versions are longer: 52, 56, 108, 124).
 inline constexpr std::size_t bitmapInfoHeaderSize = 40;
 /// Zero bytes after the pixels of every array the readers return:
 /// gluBuild2DMipmaps reads one pixel past the last row when it scales the
 /// height alone (a power-of-two width with a height that is not).
 inline constexpr std::size_t uploadSlack = 4;
 
+/// Bytes in one stored BMP row of `width` 3-byte pixels: padded to 4.
+inline std::uint64_t bmpRowStride(std::uint64_t width)
+{
+    return (width * 3 + 3) & ~std::uint64_t(3);
+}
+
 /// What readBmp found.
 struct BmpPixels {
     enum Outcome {
         notBmp,   ///< no "BM" signature: nothing was taken from the file
         badSize,  ///< width or height not in 1..maxBmpDimension (both as the header gives them)
+        tooLarge, ///< the rows need more than uncompressedExpansion × the file's size + uncompressedAllowance
         noMemory, ///< the pixel array could not be allocated
         loaded,
     };
@@ -73,9 +88,7 @@ struct BmpPixels {
     int width = 0;
     int height = 0;
     /// `height` rows of `width` × 3 bytes, each padded to 4 (what a GL upload
-    /// with unpack alignment 4 reads), or more when the image-size field asks
-    /// for a last colour group that straddles their end; `arraySize` bytes,
-    /// then uploadSlack zeros.
+    /// with unpack alignment 4 reads): `arraySize` bytes, then uploadSlack zeros.
     PixelArray pixels;
     std::size_t arraySize = 0;
 };
@@ -83,11 +96,21 @@ struct BmpPixels {
 /// Reads a BMP taken as uncompressed 24-bit, whatever its header says about
 /// depth and compression: "BM", the 40-byte information header, then
 /// image-size bytes (0 means the padded rows) from the pixel offset, at most
-/// as many as the padded rows hold (rounded up to whole 3-byte groups); the
-/// first and third byte of every complete 3-byte group counted straight
-/// through them are exchanged. Bytes the file lacks, and the rows' bytes past
-/// the image size, are zeros.
+/// as many as the padded rows hold. In every row the first and third byte of
+/// each pixel are exchanged (blue, green, red become red, green, blue); the
+/// row padding is left as it is. Bytes the file lacks, and the rows' bytes
+/// past the image size, are zeros (and are swapped like the rest).
+/// Nothing is allocated for rows larger than the file allows (`tooLarge`).
 BmpPixels readBmp(ByteSource& source);
+
+/// Moves the `height` rows of `width` × `bytesPerPixel` bytes, stored `stride`
+/// bytes apart, together (row y to y × width × bytesPerPixel) and zeros the
+/// uploadSlack bytes after them: an upload with unpack alignment 1 then reads
+/// the same texels as one of the padded rows with alignment 4. The mipmap
+/// build needs this: under alignment 4, GL reads past GLU's scaled copy of
+/// rows whose length is no multiple of 4.
+void packRows(unsigned char* pixels, std::size_t width, std::size_t height, std::size_t bytesPerPixel,
+              std::size_t stride);
 
 /// What readTga found.
 struct TgaPixels {
@@ -110,14 +133,18 @@ struct BitmapPixels {
     bool loaded = false;
     int width = 0;
     int height = 0;
-    PixelArray pixels;      ///< width × height × 3 bytes, then uploadSlack zeros
+    PixelArray pixels;      ///< width × height × 3 bytes, rows packed, then uploadSlack zeros
 };
 
-/// Reads a bitmap resource: width and height from bytes 4–11 of the
-/// information header, then width × height 3-byte pixels taken straight
-/// from byte 40 on, each group exchanged from blue-green-red to
-/// red-green-blue. Loads nothing for a size that is not positive or pixels
-/// the data does not hold.
+/// Reads a bitmap resource (a bitmap-information header and the pixel rows,
+/// as a BMP file holds them after its 14-byte file header): width and height
+/// from bytes 4–11, then `height` rows of `width` 3-byte pixels, each row
+/// padded to 4 bytes, from the end of the header on, whose size bytes 0–3
+/// give (40, or 108 and 124 for the later versions). Each pixel is exchanged
+/// from blue-green-red to red-green-blue and the rows are packed. Loads
+/// nothing for a size that is not positive, a header size below 40 or past
+/// the data, or rows the data does not hold (the last row may lack its
+/// padding).
 BitmapPixels readBitmapResource(const unsigned char* data, std::size_t size);
 
 /// Exchanges the bytes at i and i + 2 for i = 0, step, 2 × step, … while

@@ -15,10 +15,13 @@ class Image;
 /// which lives as long as the last of them; the GL texture name is never
 /// deleted (copies and Primitives keep using it by id).
 ///
-/// The upload reads rows padded to 4 bytes whatever unpack alignment an
-/// earlier upload left, and puts that alignment back afterwards. A bind
-/// without pixels (a second bind, or a file that did not load) sizes a
-/// power-of-two texture without data and uploads nothing otherwise.
+/// The one-level upload reads the rows padded to 4 bytes, whatever unpack
+/// alignment an earlier upload left; the mipmap build (a side that is no
+/// power of two, or larger than GL_MAX_TEXTURE_SIZE, which it scales down)
+/// reads them packed under alignment 1. The alignment found is put back.
+/// GL is handed no size but a loaded image's: a bind without pixels (a file
+/// that is missing or refused, or a second bind) uploads the empty 0 × 0
+/// image, as for a missing file.
 class Texture {
 public:
     static constexpr int INVALID_ID = -2;
