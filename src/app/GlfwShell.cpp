@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <GLFW/glfw3.h>
 
@@ -43,8 +46,12 @@ WPARAM virtualKey(int key)
     case GLFW_KEY_RIGHT: return VK_RIGHT;
     case GLFW_KEY_DOWN: return VK_DOWN;
     case GLFW_KEY_SPACE: return VK_SPACE;
+    case GLFW_KEY_PAGE_UP: return VK_PRIOR;
+    case GLFW_KEY_PAGE_DOWN: return VK_NEXT;
     default: break;
     }
+    if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F12)
+        return VK_F1 + static_cast<WPARAM>(key - GLFW_KEY_F1);
     if ((key >= GLFW_KEY_A && key <= GLFW_KEY_Z) || (key >= GLFW_KEY_0 && key <= GLFW_KEY_9))
         return static_cast<WPARAM>(key);
     return 0;
@@ -105,6 +112,40 @@ void onMouseButton(GLFWwindow* window, int button, int action, int)
     else
         return;
     post(window, message, mouseFlags(window), cursorLParam(cursorX, cursorY));
+}
+
+// The middle button, the wheel and drops: only for programs that handle more
+// than the example's table.
+void onMouseButtonOrMiddle(GLFWwindow* window, int button, int action, int mods)
+{
+    if (button == GLFW_MOUSE_BUTTON_MIDDLE)
+        post(window, action == GLFW_PRESS ? WM_MBUTTONDOWN : WM_MBUTTONUP, mouseFlags(window),
+             cursorLParam(cursorX, cursorY));
+    else
+        onMouseButton(window, button, action, mods);
+}
+
+void onScroll(GLFWwindow* window, double, double steps)
+{
+    const int delta = static_cast<int>(std::lround(steps * 120.0));
+    const WPARAM wParam = (mouseFlags(window) & 0xFFFFu) | (static_cast<WPARAM>(delta & 0xFFFF) << 16);
+    post(window, WM_MOUSEWHEEL, wParam, cursorLParam(cursorX, cursorY));
+}
+
+std::deque<std::vector<std::string>>& drops()
+{
+    static std::deque<std::vector<std::string>> waiting;
+    return waiting;
+}
+
+void onDrop(GLFWwindow* window, int count, const char** paths)
+{
+    std::vector<std::string> dropped;
+    for (int i = 0; i < count; ++i)
+        if (paths[i])
+            dropped.emplace_back(paths[i]);
+    drops().push_back(std::move(dropped));
+    post(window, WM_DROPFILES, 0, 0);
 }
 
 void onCursorPos(GLFWwindow* window, double x, double y)
@@ -189,6 +230,11 @@ GLFWwindow* createWindow(const GlfwShellSettings& settings)
     glfwGetCursorPos(window, &cursorX, &cursorY);
     glfwSetFramebufferSizeCallback(window, onFramebufferSize);
     glfwSetWindowCloseCallback(window, onClose);
+    if (settings.handleMessage) {
+        glfwSetMouseButtonCallback(window, onMouseButtonOrMiddle);
+        glfwSetScrollCallback(window, onScroll);
+        glfwSetDropCallback(window, onDrop);
+    }
     dispatchMessage(Message{window, WM_CREATE, 0, 0});
 
     glfwShowWindow(window);
@@ -210,7 +256,36 @@ void disableOpenGL(GLFWwindow* window)
     glfwDestroyWindow(window);
 }
 
+// The frame loop of a program that handles messages and draws frames of its
+// own: the same passes as runFrameLoop, with the program's hooks in place of
+// WndProc (for what it handles) and of drawGLScene.
+int runProgramLoop(const GlfwShellSettings& settings)
+{
+    Message message;
+    for (;;) {
+        if (platform.peekMessage(message)) {
+            if (message.message == WM_QUIT)
+                return static_cast<int>(message.wParam);
+            if (!settings.handleMessage || !settings.handleMessage(message))
+                dispatchMessage(message);
+            continue;
+        }
+        settings.drawFrame();
+        platform.swapBuffers(hWnd);
+        platform.sleepOneMillisecond();
+    }
+}
+
 } // namespace
+
+std::vector<std::string> takeDroppedPaths()
+{
+    if (drops().empty())
+        return {};
+    std::vector<std::string> paths = std::move(drops().front());
+    drops().pop_front();
+    return paths;
+}
 
 int runGlfwShell(const GlfwShellSettings& settings)
 {
@@ -241,7 +316,7 @@ int runGlfwShell(const GlfwShellSettings& settings)
     platform.setWindowText = windowText;
 
     const int setupCode = settings.setupScene ? settings.setupScene() : 0;
-    const int exitCode = setupCode != 0 ? setupCode : runFrameLoop();
+    const int exitCode = setupCode != 0 ? setupCode : settings.drawFrame ? runProgramLoop(settings) : runFrameLoop();
 
     disableOpenGL(hWnd);
     hWnd = nullptr;

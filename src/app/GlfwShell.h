@@ -4,6 +4,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "Message.h"
 
 namespace kv248::app {
 
@@ -19,7 +22,19 @@ struct GlfwShellSettings {
     /// the loop. Returns 0 to go on, or the exit code to end with at once
     /// (having said why on standard error itself).
     std::function<int()> setupScene;
+    /// For a program that handles more than the example's table: sees every
+    /// message before WndProc and returns true for those it handled, which
+    /// WndProc then does not see. With it, the middle button, the wheel
+    /// (WM_MOUSEWHEEL) and dropped files (WM_DROPFILES, the paths from
+    /// takeDroppedPaths) are reported as well.
+    std::function<bool(const Message&)> handleMessage;
+    /// Draws each frame in place of drawGLScene (the loop swaps and sleeps
+    /// as ever); without it, the frame loop is runFrameLoop.
+    std::function<void()> drawFrame;
 };
+
+/// The paths of the oldest drop not yet taken, one per WM_DROPFILES posted.
+std::vector<std::string> takeDroppedPaths();
 
 /// Runs one viewer window from start to end and returns the exit code.
 ///
@@ -31,7 +46,8 @@ struct GlfwShellSettings {
 /// loop until WM_QUIT; then releases the context and destroys the window.
 ///
 /// GLFW events become shell messages for WndProc: key presses and repeats
-/// (arrows, Escape, space, letters and digits as virtual keys), typed
+/// (arrows, Escape, space, Page Up and Down, F1 to F12, letters and digits
+/// as virtual keys), typed
 /// characters, left and right button presses and releases, cursor motion
 /// with the current button and modifier flags, framebuffer size, and the
 /// close request, which GLFW is not allowed to act on by itself.

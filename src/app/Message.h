@@ -4,9 +4,26 @@
 
 #include <cstdint>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 struct GLFWwindow;
+#endif
 
 namespace kv248::app {
+
+#ifdef _WIN32
+
+// On Windows the messages are the system's own: the types, the message
+// codes, the virtual keys and the button flags come from windows.h, and a
+// message's window is a real window handle.
+using UINT = ::UINT;
+using WPARAM = ::WPARAM;
+using LPARAM = ::LPARAM;
+using LRESULT = ::LRESULT;
+using HWND = ::HWND;
+
+#else
 
 using UINT = std::uint32_t;
 using WPARAM = std::uintptr_t;
@@ -31,15 +48,24 @@ constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
+// Only the model viewer asks for these; the example's table does not list them.
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr UINT WM_MOUSEWHEEL = 0x020A; ///< wParam: flags in the low word, signed steps × 120 in the high word
+constexpr UINT WM_DROPFILES = 0x0233;  ///< the paths wait in the platform layer
 
 // Virtual key codes carried by WM_KEYDOWN in wParam. Letters and digits are
 // their upper-case ASCII codes.
 constexpr WPARAM VK_ESCAPE = 0x1B;
 constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_PRIOR = 0x21; ///< Page Up
+constexpr WPARAM VK_NEXT = 0x22;  ///< Page Down
 constexpr WPARAM VK_LEFT = 0x25;
 constexpr WPARAM VK_UP = 0x26;
 constexpr WPARAM VK_RIGHT = 0x27;
 constexpr WPARAM VK_DOWN = 0x28;
+constexpr WPARAM VK_F1 = 0x70; ///< F1 to F12 are consecutive
+constexpr WPARAM VK_F12 = 0x7B;
 
 // Button and modifier flags carried by the mouse messages in wParam.
 constexpr WPARAM MK_LBUTTON = 0x0001;
@@ -47,6 +73,8 @@ constexpr WPARAM MK_RBUTTON = 0x0002;
 constexpr WPARAM MK_SHIFT = 0x0004;
 constexpr WPARAM MK_CONTROL = 0x0008;
 constexpr WPARAM MK_MBUTTON = 0x0010;
+
+#endif
 
 /// One message for the window procedure.
 struct Message {

@@ -42,7 +42,7 @@ EGLDisplay sharedDisplay(std::string& error)
 
 } // namespace
 
-HeadlessGLContext::HeadlessGLContext(int width, int height) : width_(width), height_(height)
+HeadlessGLContext::HeadlessGLContext(int width, int height, bool withAlpha) : width_(width), height_(height)
 {
     EGLDisplay display = sharedDisplay(error_);
     if (display == EGL_NO_DISPLAY)
@@ -55,11 +55,13 @@ HeadlessGLContext::HeadlessGLContext(int width, int height) : width_(width), hei
         EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
         EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
         EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+        EGL_ALPHA_SIZE, withAlpha ? 8 : 0,
         EGL_DEPTH_SIZE, 16,
         EGL_NONE,
     };
     // eglChooseConfig sorts deeper colour first, so pick the exact 8-bit RGB
-    // config, with the smallest depth buffer of at least 16 bits.
+    // config (with 8 alpha bits when asked for), with the smallest depth
+    // buffer of at least 16 bits.
     EGLint configCount = 0;
     eglChooseConfig(display, configAttributes, nullptr, 0, &configCount);
     std::vector<EGLConfig> configs(static_cast<std::size_t>(configCount > 0 ? configCount : 0));
@@ -68,7 +70,10 @@ HeadlessGLContext::HeadlessGLContext(int width, int height) : width_(width), hei
     EGLConfig config = nullptr;
     EGLint bestDepth = 0;
     for (EGLConfig candidate : configs) {
-        EGLint red = 0, green = 0, blue = 0, depth = 0;
+        EGLint red = 0, green = 0, blue = 0, alpha = 0, depth = 0;
+        eglGetConfigAttrib(display, candidate, EGL_ALPHA_SIZE, &alpha);
+        if (withAlpha && alpha != 8)
+            continue;
         eglGetConfigAttrib(display, candidate, EGL_RED_SIZE, &red);
         eglGetConfigAttrib(display, candidate, EGL_GREEN_SIZE, &green);
         eglGetConfigAttrib(display, candidate, EGL_BLUE_SIZE, &blue);
@@ -79,7 +84,8 @@ HeadlessGLContext::HeadlessGLContext(int width, int height) : width_(width), hei
         }
     }
     if (!config) {
-        error_ = "no pbuffer config with 8-bit RGB and a 16-bit depth buffer";
+        error_ = withAlpha ? "no pbuffer config with 8-bit RGBA and a 16-bit depth buffer"
+                           : "no pbuffer config with 8-bit RGB and a 16-bit depth buffer";
         return;
     }
     const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};

@@ -10,11 +10,13 @@
 namespace kv248 {
 
 /// A compatibility-profile desktop GL context on a pbuffer (8-bit RGB, 16-bit
-/// depth), made current on construction and released on destruction. The
-/// fixed-function pipeline, feedback mode and state queries all work in it.
+/// depth, and an 8-bit alpha channel when asked for, so that pictures can
+/// have a transparent background), made current on construction and released
+/// on destruction. The fixed-function pipeline, feedback mode and state
+/// queries all work in it.
 class HeadlessGLContext {
 public:
-    explicit HeadlessGLContext(int width = 256, int height = 256);
+    explicit HeadlessGLContext(int width = 256, int height = 256, bool withAlpha = false);
     ~HeadlessGLContext();
     HeadlessGLContext(const HeadlessGLContext&) = delete;
     HeadlessGLContext& operator=(const HeadlessGLContext&) = delete;

@@ -105,10 +105,12 @@ TEST_F(ModelSceneTest, mapsShowAndAMissingMapLeavesTheFacesUntextured)
     for (int i = 0; i < 2; ++i) {
         app::test::resetShell();
         std::string error;
-        Model* model = initModelGL(paths[i], error);
-        ASSERT_NE(model, nullptr) << error;
-        const Model_3DS::Material& material = model->getModel()->materials.at(0);
-        EXPECT_EQ(material.texture.width, i == 0 ? 512 : 0);
+        const ModelSummary* summary = initModelGL(paths[i], error);
+        ASSERT_NE(summary, nullptr) << error;
+        ASSERT_EQ(summary->materials.size(), 1u);
+        EXPECT_EQ(summary->materials[0].map, "test.png");
+        EXPECT_EQ(summary->materials[0].mapMissing, i == 1);
+        EXPECT_EQ(summary->warnings.size(), i == 0 ? 0u : 1u);
         app::drawGLScene(30.0f);
         const Frame frame = look(gl().readPixelsRGB());
         saturated[i] = frame.saturated;
@@ -164,8 +166,7 @@ TEST_F(ModelSceneTest, filesWithNothingToShowAreRefusedAndLeaveTheGraph)
         {"missingFile", data3ds + "no-such.3ds", "cannot open " + data3ds + "no-such.3ds: No such file or directory"},
         {"textFile", data3ds + "online3dviewer/wrong.3ds",
          data3ds + "online3dviewer/wrong.3ds: no triangles to show (not a 3DS file, or no mesh in it)"},
-        {"directory", data3ds + "assimp",
-         data3ds + "assimp: no triangles to show (not a 3DS file, or no mesh in it)"},
+        {"directory", data3ds + "assimp", "cannot open " + data3ds + "assimp: is a directory"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

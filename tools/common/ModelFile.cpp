@@ -1,8 +1,11 @@
 #include "ModelFile.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +41,50 @@ bool checkModelPath(const std::string& path, std::string& error)
     }
     error = "cannot open " + path + ": " + why;
     return false;
+}
+
+bool has3dsExtension(const std::string& name)
+{
+    if (name.size() < 4)
+        return false;
+    std::string end = name.substr(name.size() - 4);
+    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return end == ".3ds";
+}
+
+std::vector<std::string> listModels(const std::vector<std::string>& names, std::vector<std::string>& problems)
+{
+    std::vector<std::string> models;
+    for (const std::string& name : names) {
+        struct stat info;
+        if (::stat(name.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            std::string error;
+            if (checkModelPath(name, error))
+                models.push_back(name);
+            else
+                problems.push_back(error);
+            continue;
+        }
+        DIR* directory = ::opendir(name.c_str());
+        if (!directory) {
+            problems.push_back("cannot open " + name + ": " + std::strerror(errno));
+            continue;
+        }
+        std::vector<std::string> found;
+        while (const dirent* entry = ::readdir(directory)) {
+            const std::string file = entry->d_name;
+            const std::string path = name + (name.back() == '/' ? "" : "/") + file;
+            struct stat fileInfo;
+            if (has3dsExtension(file) && ::stat(path.c_str(), &fileInfo) == 0 && S_ISREG(fileInfo.st_mode))
+                found.push_back(path);
+        }
+        ::closedir(directory);
+        if (found.empty())
+            problems.push_back(name + ": no 3DS files in it");
+        std::sort(found.begin(), found.end());
+        models.insert(models.end(), found.begin(), found.end());
+    }
+    return models;
 }
 
 ModelFile::~ModelFile()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kv248::tools {
 
@@ -11,6 +12,16 @@ namespace kv248::tools {
 /// pipe. False with "cannot open PATH: why" otherwise (missing, unreadable,
 /// a directory, a device, a socket).
 bool checkModelPath(const std::string& path, std::string& error);
+
+/// Whether a file name ends in .3ds, in any letter case.
+bool has3dsExtension(const std::string& name);
+
+/// The models that names stand for, in their order: a file (or pipe) as it
+/// is, a directory its 3DS files (.3ds in any case, not those of its
+/// subdirectories) in name order. What cannot be used adds one line to
+/// `problems` and nothing to the list: "cannot open NAME: why", or
+/// "DIR: no 3DS files in it".
+std::vector<std::string> listModels(const std::vector<std::string>& names, std::vector<std::string>& problems);
 
 /// A model to load by name. A regular file is loaded where it lies; a pipe
 /// (a FIFO, /dev/stdin, <(...)) can be read only once, so its bytes are

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "kv248/scene/Material.h"
 #include "kv248/scene/Model.h"
 #include "kv248/scene/SceneGraph.h"
+#include "kv248/scene/SceneObject.h"
 
 namespace kv248::tools {
 
@@ -62,13 +64,36 @@ struct SceneNodes {
     std::unique_ptr<DummyObject> root;
     std::unique_ptr<HeadLight> light;
     std::unique_ptr<Material> material;
-    std::unique_ptr<Model> model;
+    std::unique_ptr<SceneObject> model;
+    ModelSummary summary;
 };
 
 SceneNodes& currentScene()
 {
     static SceneNodes nodes;
     return nodes;
+}
+
+// What the file holds, as the reader kept it.
+void summarise(const Model_3DS& data, ModelSummary& summary)
+{
+    for (const Model_3DS::Mesh& mesh : data.meshes)
+        summary.objects.push_back({mesh.name, mesh.vertexCount, mesh.faceIndexCount / 3});
+    for (const Model_3DS::Material& material : data.materials) {
+        ModelSummary::MaterialInfo info;
+        info.name = material.name;
+        info.diffuse[0] = material.diffuse.red;
+        info.diffuse[1] = material.diffuse.green;
+        info.diffuse[2] = material.diffuse.blue;
+        // Only a map leaves a file name in the texture; a colour texture has none.
+        info.map = fileNameOf(material.texture.fileName);
+        info.mapMissing = !info.map.empty() && material.texture.width == 0;
+        if (info.mapMissing)
+            summary.warnings.push_back("map " + info.map + " of material \"" + info.name
+                                       + "\" is missing or unreadable");
+        summary.materials.push_back(info);
+    }
+    summary.triangles = drawnTriangleCount(data);
 }
 
 } // namespace
@@ -79,7 +104,17 @@ std::string fileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-Model* initModelGL(const std::string& path, std::string& error)
+std::unique_ptr<SceneObject> makeModelNode(const std::string& loadPath, ModelSummary& summary)
+{
+    auto node = std::make_unique<Model>(loadPath);
+    Model_3DS& data = *node->getModel();
+    groupUnlistedFaces(data);
+    summarise(data, summary);
+    ModelFraming(data).applyTo(data);
+    return node;
+}
+
+const ModelSummary* initModelGL(const std::string& path, std::string& error)
 {
     // The reader says nothing about a file it cannot open; the tools must.
     ModelFile file;
@@ -87,6 +122,7 @@ Model* initModelGL(const std::string& path, std::string& error)
         return nullptr;
 
     glShadeModel(GL_SMOOTH);
+    // Alpha 0: a picture read with alpha has a transparent background.
     glClearColor(0.16f, 0.18f, 0.22f, 0.0f);
     glClearDepth(1.0);
     glEnable(GL_DEPTH_TEST);
@@ -101,14 +137,11 @@ Model* initModelGL(const std::string& path, std::string& error)
 
     // Built while the context is current: the model's textures are made here.
     SceneNodes scene;
-    scene.model = std::make_unique<Model>(file.loadPath());
-    Model_3DS& data = *scene.model->getModel();
-    groupUnlistedFaces(data);
-    if (drawnTriangleCount(data) == 0) {
+    scene.model = makeModelNode(file.loadPath(), scene.summary);
+    if (scene.summary.triangles == 0) {
         error = path + ": no triangles to show (not a 3DS file, or no mesh in it)";
         return nullptr;
     }
-    ModelFraming(data).applyTo(data);
 
     scene.light = std::make_unique<HeadLight>();
     HeadLight* light = scene.light.get();
@@ -133,8 +166,41 @@ Model* initModelGL(const std::string& path, std::string& error)
     scene.graph->bindRoot(scene.root.get());
     app::sg = scene.graph.get();
     app::sceneRoot = scene.root.get();
+    // The last scene goes now, while the context that holds its textures is current.
     currentScene() = std::move(scene);
-    return currentScene().model.get();
+    return &currentScene().summary;
+}
+
+std::string describeModel(const std::string& name, const ModelSummary& summary)
+{
+    long long vertices = 0;
+    long long faces = 0;
+    for (const ModelSummary::Object& object : summary.objects) {
+        vertices += object.vertices;
+        faces += object.faces;
+    }
+    std::string text = name + ": " + std::to_string(summary.objects.size()) + " objects, "
+                       + std::to_string(vertices) + " vertices, " + std::to_string(faces) + " faces, "
+                       + std::to_string(summary.materials.size()) + " materials\n";
+    for (const ModelSummary::Object& object : summary.objects)
+        text += "  object \"" + object.name + "\": " + std::to_string(object.vertices) + " vertices, "
+                + std::to_string(object.faces) + " faces\n";
+    std::vector<std::string> missing;
+    for (const ModelSummary::MaterialInfo& material : summary.materials) {
+        text += "  material \"" + material.name + "\": diffuse " + std::to_string(material.diffuse[0]) + " "
+                + std::to_string(material.diffuse[1]) + " " + std::to_string(material.diffuse[2]);
+        if (!material.map.empty())
+            text += ", map " + material.map + (material.mapMissing ? " (missing)" : "");
+        text += "\n";
+        if (material.mapMissing && std::find(missing.begin(), missing.end(), material.map) == missing.end())
+            missing.push_back(material.map);
+    }
+    text += "  missing maps:";
+    if (missing.empty())
+        text += " none";
+    for (const std::string& map : missing)
+        text += " " + map;
+    return text + "\n";
 }
 
 } // namespace kv248::tools

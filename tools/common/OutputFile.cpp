@@ -91,7 +91,7 @@ bool OutputFile::open(const std::string& path, std::string& error)
     return true;
 }
 
-bool OutputFile::commit(std::string& error)
+bool OutputFile::close(std::string& error)
 {
     if (!stream_) {
         error = std::strerror(EBADF);
@@ -108,6 +108,13 @@ bool OutputFile::commit(std::string& error)
         discard();
         return false;
     }
+    return true;
+}
+
+bool OutputFile::commit(std::string& error)
+{
+    if (!close(error))
+        return false;
     if (!temporary_.empty()) {
         if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
             error = std::strerror(errno);
@@ -116,6 +123,27 @@ bool OutputFile::commit(std::string& error)
         }
         temporary_.clear();
     }
+    return true;
+}
+
+bool OutputFile::commitAsNew(const std::string& path, std::string& error)
+{
+    if (stream_ && !close(error))
+        return false;
+    if (temporary_.empty()) {
+        error = std::strerror(EBADF);
+        return false;
+    }
+    // A hard link, unlike a rename, fails on a name that is taken.
+    if (::link(temporary_.c_str(), path.c_str()) != 0) {
+        const int failure = errno;
+        error = std::strerror(failure);
+        if (failure != EEXIST)
+            discard();
+        return false;
+    }
+    std::remove(temporary_.c_str());
+    temporary_.clear();
     return true;
 }
 

@@ -29,9 +29,16 @@ public:
     std::FILE* stream() const { return stream_; }
     /// Flushes, closes and moves the file into place; false with the reason.
     bool commit(std::string& error);
+    /// Flushes and closes the file, then gives it the name `path` only if
+    /// nothing has that name yet: false with strerror(EEXIST) when something
+    /// does (the file is kept, to be tried under another name), or with the
+    /// reason of any other failure. Only for a file open() made as a temporary.
+    bool commitAsNew(const std::string& path, std::string& error);
 
 private:
     void discard();
+    /// Flushes and closes the stream; false (the temporary removed) with the reason.
+    bool close(std::string& error);
 
     std::FILE* stream_ = nullptr;
     std::string target_;

@@ -1,156 +1,52 @@
-// kv248-snapshot: the demonstration scene, or one 3DS model framed as
-// kv248-view shows it, rendered without a display after a number of turning
-// frames, written as a PNG.
-//
-// usage: kv248-snapshot [--model MODEL.3ds] [--size WxH] [--frames N] -o OUT.png
-//   --size    picture size, 1 to 4096 pixels each way (default 256x256)
-//   --frames  frames drawn, turning 1 degree each from 0 (default 30; the
-//             picture is the last one, turned N - 1 degrees)
-//
-// Exit codes: 0 written; 1 no headless GL context, or the picture cannot be
-// written; 2 bad arguments, or a model that cannot be opened or shows nothing.
+// kv248-snapshot: the demonstration scene, or 3DS models framed as kv248-view
+// shows them, rendered without a display and written as PNGs. Many models
+// are rendered in one process with one GL context.
 
-#include <GL/gl.h>
-#include <png.h>
+#include <sys/stat.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "DemoScene.h"
-#include "Frame.h"
 #include "HeadlessGL.h"
 #include "ModelFile.h"
+#include "ModelPicture.h"
 #include "ModelScene.h"
-#include "OutputFile.h"
+#include "ToolCli.h"
 
 namespace {
 
+using namespace kv248::tools;
+
 constexpr const char* program = "kv248-snapshot";
-constexpr const char* usage = "usage: kv248-snapshot [--model MODEL.3ds] [--size WxH] [--frames N] -o OUT.png";
-constexpr long maxSide = 4096;
-constexpr long maxFrames = 1000000;
+constexpr int maxSide = 4096;
 
-struct Options {
-    std::string model;
-    std::string output;
-    int width = 256;
-    int height = 256;
-    long frames = 30;
-};
-
-// A whole decimal number from 1 to max, digits only.
-bool parseCount(const std::string& text, long max, long& value)
+bool isDirectory(const std::string& path)
 {
-    if (text.empty() || text.size() > 9)
-        return false;
-    long result = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        result = result * 10 + (c - '0');
-    }
-    if (result < 1 || result > max)
-        return false;
-    value = result;
-    return true;
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool parseSize(const std::string& text, Options& options)
+// The file name without its extension.
+std::string stemOf(const std::string& path)
 {
-    const std::size_t x = text.find('x');
-    long width = 0;
-    long height = 0;
-    if (x == std::string::npos || !parseCount(text.substr(0, x), maxSide, width)
-        || !parseCount(text.substr(x + 1), maxSide, height))
-        return false;
-    options.width = int(width);
-    options.height = int(height);
-    return true;
+    const std::string name = fileNameOf(path);
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// Fills options from the arguments; on a mistake, says what it was.
-bool parseArguments(int argc, char** argv, Options& options, std::string& mistake)
+// OUTDIR/STEM.png, or STEM-2.png, STEM-3.png... for a stem this run has
+// already used: models of the same file name from different directories
+// do not overwrite each other's picture.
+std::string pictureName(const std::string& directory, const std::string& model, std::set<std::string>& used)
 {
-    bool haveModel = false;
-    bool haveSize = false;
-    bool haveFrames = false;
-    bool haveOutput = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        const bool takesValue = option == "--model" || option == "--size" || option == "--frames"
-                                || option == "-o" || option == "--output";
-        if (!takesValue) {
-            mistake = option.size() > 0 && option[0] == '-' ? "unknown option " + option
-                                                            : "unexpected argument " + option;
-            return false;
-        }
-        if (i + 1 >= argc) {
-            mistake = option + " needs a value";
-            return false;
-        }
-        const std::string value = argv[++i];
-        bool* seen = option == "--model" ? &haveModel
-                     : option == "--size" ? &haveSize
-                     : option == "--frames" ? &haveFrames
-                                            : &haveOutput;
-        if (*seen) {
-            mistake = option + " given twice";
-            return false;
-        }
-        *seen = true;
-        if (option == "--model") {
-            if (value.empty()) {
-                mistake = "empty model name";
-                return false;
-            }
-            options.model = value;
-        } else if (option == "--size") {
-            if (!parseSize(value, options)) {
-                mistake = "bad size " + value + " (want WxH, each 1 to " + std::to_string(maxSide) + ")";
-                return false;
-            }
-        } else if (option == "--frames") {
-            if (!parseCount(value, maxFrames, options.frames)) {
-                mistake = "bad frame count " + value + " (want 1 to " + std::to_string(maxFrames) + ")";
-                return false;
-            }
-        } else {
-            if (value.empty()) {
-                mistake = "empty output name";
-                return false;
-            }
-            options.output = value;
-        }
-    }
-    if (!haveOutput) {
-        mistake = "no output file (-o OUT.png)";
-        return false;
-    }
-    return true;
-}
-
-// Writes the colour buffer (rows bottom first, as GL reads them) as an 8-bit
-// RGB PNG; false with the reason in error.
-bool writePng(std::FILE* file, int width, int height, const std::vector<std::uint8_t>& rgb, std::string& error)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(width);
-    image.height = png_uint_32(height);
-    image.format = PNG_FORMAT_RGB;
-    // A negative stride hands libpng the rows from the last one up.
-    const png_int_32 stride = -png_int_32(3 * width);
-    const int written = png_image_write_to_stdio(&image, file, 0, rgb.data(), stride, nullptr);
-    if (!written) {
-        error = image.message;
-        png_image_free(&image);
-        return false;
-    }
-    return true;
+    const std::string base = directory + (directory.back() == '/' ? "" : "/") + stemOf(model);
+    std::string name = base + ".png";
+    for (int n = 2; !used.insert(name).second; ++n)
+        name = base + "-" + std::to_string(n) + ".png";
+    return name;
 }
 
 } // namespace
@@ -158,56 +54,102 @@ bool writePng(std::FILE* file, int width, int height, const std::vector<std::uin
 int main(int argc, char** argv)
 {
     using namespace kv248;
-    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-        std::printf("%s\n", usage);
-        return 0;
+    ToolCli cli(program,
+                "Renders the demonstration scene, or 3DS models framed and lit as kv248-view shows them, without a "
+                "display, and writes PNG pictures.",
+                "With no model, the picture is the demonstration scene. One model gives the picture -o names; several "
+                "models, or a directory (its .3ds files in name order), give one picture each, MODEL.png in the "
+                "directory -o names, with a progress line for each and a summary.\n"
+                "Examples:\n"
+                "  kv248-snapshot --model jeep1.3ds -o jeep1.png\n"
+                "  kv248-snapshot -o pictures/ models/*.3ds\n");
+    CLI::App& app = cli.app();
+    std::string model;
+    std::vector<std::string> models;
+    std::string output;
+    std::string size = "256x256";
+    long frames = 30;
+    double angle = 0.0;
+    app.add_option("--model", model, "A 3DS model to render (the same as naming it after the options)")
+        ->check(fileName());
+    app.add_option("models", models, "3DS models, or directories of them")->check(fileName());
+    app.add_option("-o,--output", output, "The PNG to write, or the directory for several")
+        ->required()
+        ->check(fileName());
+    app.add_option("--size", size, "Picture size, each side 1 to 4096 (default 256x256)")->check(pictureSize(maxSide));
+    CLI::Option* framesOption = app.add_option("--frames", frames,
+                                               "Show frame N of the turning, turned N - 1 degrees (default 30); one "
+                                               "frame is drawn")
+                                    ->check(CLI::Range(1L, 1000000L));
+    app.add_option("--angle", angle, "The turn in degrees, instead of --frames")
+        ->check(CLI::Range(-1.0e6, 1.0e6))
+        ->excludes(framesOption);
+    const int parsed = cli.parse(argc, argv);
+    if (parsed >= 0)
+        return parsed;
+
+    PictureSettings settings;
+    parsePictureSize(size, maxSide, settings.width, settings.height);
+    settings.yaw = app.count("--angle") ? angle : double(frames - 1);
+
+    std::vector<std::string> names = models;
+    if (!model.empty())
+        names.insert(names.begin(), model);
+    const bool oneFile = names.size() == 1 && !isDirectory(names[0]) && !isDirectory(output);
+    if (!names.empty() && !oneFile && !isDirectory(output)) {
+        cli.report("cannot write " + output + ": several pictures need an existing directory there");
+        return exitBadInput;
     }
-    Options options;
-    std::string mistake;
-    if (!parseArguments(argc, argv, options, mistake)) {
-        std::fprintf(stderr, "%s: %s\n%s\n", program, mistake.c_str(), usage);
-        return 2;
-    }
-    std::string error;
-    if (!options.model.empty() && !tools::checkModelPath(options.model, error)) {
-        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-        return 2;
+    std::vector<std::string> problems;
+    const std::vector<std::string> inputs = listModels(names, problems);
+    for (const std::string& problem : problems)
+        cli.report(problem);
+    if (!names.empty() && inputs.empty())
+        return exitBadInput;
+
+    HeadlessGLContext context(settings.width, settings.height);
+    if (!context.valid()) {
+        cli.report("no headless GL context: " + context.error());
+        return exitFailed;
     }
 
-    HeadlessGLContext context(options.width, options.height);
-    if (!context.valid()) {
-        std::fprintf(stderr, "%s: no headless GL context: %s\n", program, context.error().c_str());
-        return 1;
-    }
-    if (options.model.empty()) {
+    std::string error;
+    if (names.empty()) {
         app::initGL();
-    } else {
-        if (!tools::initModelGL(options.model, error)) {
-            std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-            return 2;
+        settings.pitch = 0.0;
+        if (!savePng(output, drawPicture(settings), error)) {
+            cli.report("cannot write " + output + ": " + error);
+            return exitFailed;
+        }
+        return exitDone;
+    }
+
+    int result = problems.empty() ? exitDone : exitBadInput;
+    int written = 0;
+    std::set<std::string> used;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& input = inputs[i];
+        const std::string picture = oneFile ? output : pictureName(output, input, used);
+        Pixels pixels;
+        int code = pictureOfModel(program, input, settings, pixels, error);
+        if (code == exitDone && !savePng(picture, pixels, error)) {
+            error = "cannot write " + picture + ": " + error;
+            code = exitFailed;
+        }
+        if (code != exitDone) {
+            cli.report(error);
+            result = std::max(result, code);
+        } else {
+            ++written;
+        }
+        if (!oneFile) {
+            std::printf("[%zu/%zu] %s -> %s%s\n", i + 1, inputs.size(), input.c_str(), picture.c_str(),
+                        code == exitDone ? "" : " failed");
+            std::fflush(stdout);
         }
     }
-
-    // Opened before drawing so that a long run does not end in a path that
-    // cannot be written; what was at the path stays until the picture is whole.
-    tools::OutputFile out;
-    if (!out.open(options.output, error)) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", program, options.output.c_str(), error.c_str());
-        return 1;
-    }
-
-    glViewport(0, 0, options.width, options.height);
-    float angle = 0.0f;
-    for (long frame = 0; frame < options.frames; ++frame) {
-        app::drawGLScene(angle);
-        angle = app::nextAngle(angle);
-    }
-    glFinish();
-    const std::vector<std::uint8_t> rgb = context.readPixelsRGB();
-
-    if (!writePng(out.stream(), options.width, options.height, rgb, error) || !out.commit(error)) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", program, options.output.c_str(), error.c_str());
-        return 1;
-    }
-    return 0;
+    if (!oneFile)
+        std::printf("%d of %zu pictures written, %zu failed\n", written, inputs.size() + problems.size(),
+                    inputs.size() + problems.size() - std::size_t(written));
+    return result;
 }

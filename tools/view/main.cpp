@@ -1,49 +1,106 @@
-// kv248-view MODEL.3ds: one 3DS model, framed and lit, turning in the
-// viewer's window with the viewer's controls.
+// kv248-view: 3DS models, framed and lit, on a turntable in the viewer's
+// window; or, with --info, what a model holds, without a window.
 
+#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
-#include "FrameCounter.h"
 #include "GlfwShell.h"
+#include "HeadlessGL.h"
 #include "ModelFile.h"
 #include "ModelScene.h"
+#include "ModelViewer.h"
+#include "ToolCli.h"
 
 namespace {
 
-constexpr const char* usage = "usage: kv248-view MODEL.3ds";
+using namespace kv248;
+using namespace kv248::tools;
+
+constexpr const char* program = "kv248-view";
+
+// What each model holds, on standard output; no window is opened.
+int printInfo(const std::vector<std::string>& names)
+{
+    std::vector<std::string> problems;
+    const std::vector<std::string> models = listModels(names, problems);
+    for (const std::string& problem : problems)
+        report(program, problem);
+    if (models.empty())
+        return exitBadInput;
+    // The reader makes textures as it reads, so it needs a context; none is shown.
+    HeadlessGLContext context(1, 1);
+    if (!context.valid()) {
+        report(program, "no headless GL context: " + context.error());
+        return exitFailed;
+    }
+    int result = problems.empty() ? exitDone : exitBadInput;
+    for (const std::string& model : models) {
+        std::string error;
+        const ModelSummary* summary = initModelGL(model, error);
+        if (!summary) {
+            report(program, error);
+            result = exitBadInput;
+            continue;
+        }
+        std::fputs(describeModel(model, *summary).c_str(), stdout);
+    }
+    return result;
+}
+
+double monotonicSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    using namespace kv248;
-    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-        std::printf("%s\n", usage);
-        return 0;
-    }
-    if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {
-        std::fprintf(stderr, "%s\n", usage);
-        return 2;
-    }
-    const std::string path = argv[1];
-    // Said before any window opens; that the file holds a model is known
-    // only once it is loaded, which needs the GL context.
-    std::string error;
-    if (!tools::checkModelPath(path, error)) {
-        std::fprintf(stderr, "kv248-view: %s\n", error.c_str());
-        return 2;
-    }
+    ToolCli cli(program,
+                "Shows 3DS models on a turntable, framed and lit. A directory stands for its .3ds files in name "
+                "order; Page Down and Page Up step through them.",
+                viewerBindings);
+    CLI::App& app = cli.app();
+    std::vector<std::string> names;
+    bool info = false;
+    app.add_option("models", names, "3DS models, or directories of them")->required()->check(fileName());
+    app.add_flag("--info", info, "Print what each model holds (objects, materials, maps) and open no window");
+    const int parsed = cli.parse(argc, argv);
+    if (parsed >= 0)
+        return parsed;
+    if (info)
+        return printInfo(names);
 
-    const std::string name = "kv248 view - " + tools::fileNameOf(path);
-    return app::runGlfwShell({"kv248-view", name, "KV248View", [&] {
-                                  std::string error;
-                                  if (!tools::initModelGL(path, error)) {
-                                      std::fprintf(stderr, "kv248-view: %s\n", error.c_str());
-                                      return 2;
-                                  }
-                                  app::frameCounter() = app::FrameCounter(name);
-                                  return 0;
-                              }});
+    // Files that cannot be opened are told apart before any window opens;
+    // whether a file holds a model is known only once it is loaded, which
+    // needs the GL context.
+    std::vector<std::string> problems;
+    const std::vector<std::string> models = listModels(names, problems);
+    for (const std::string& problem : problems)
+        cli.report(problem);
+    if (models.empty())
+        return exitBadInput;
+
+    ModelViewer viewer(program);
+    app::GlfwShellSettings settings;
+    settings.programName = program;
+    settings.title = fileNameOf(models.front());
+    settings.className = "KV248View";
+    settings.setupScene = [&] {
+        // Problems were said already; the list is opened as it stands.
+        viewer.open(models);
+        // One file that cannot be shown ends the run; among several, the others still can be.
+        return models.size() == 1 && !viewer.problem().empty() ? int(exitBadInput) : int(exitDone);
+    };
+    settings.handleMessage = [&](const app::Message& message) {
+        if (message.message == app::WM_DROPFILES) {
+            viewer.open(app::takeDroppedPaths());
+            return true;
+        }
+        return viewer.handle(message);
+    };
+    settings.drawFrame = [&] { viewer.frame(monotonicSeconds()); };
+    return app::runGlfwShell(settings);
 }

@@ -1,0 +1,108 @@
+#include "ToolCli.h"
+
+#include <cstdio>
+#include <utility>
+
+#ifndef KV248_VERSION
+#define KV248_VERSION "unknown"
+#endif
+
+namespace kv248::tools {
+
+namespace {
+
+// A whole decimal number from 1 to max, digits only (no sign, no exponent).
+bool parseCount(const std::string& text, long max, long& value)
+{
+    if (text.empty() || text.size() > 9)
+        return false;
+    long result = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        result = result * 10 + (c - '0');
+    }
+    if (result < 1 || result > max)
+        return false;
+    value = result;
+    return true;
+}
+
+} // namespace
+
+std::string exitCodesHelp()
+{
+    return "Exit codes: 0 done; 1 could not render or write; 2 bad arguments or input.\n";
+}
+
+void report(const std::string& program, const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+    std::fflush(stderr);
+}
+
+ToolCli::ToolCli(std::string program, const std::string& description, const std::string& footer)
+    : program_(std::move(program)), app_(description, program_)
+{
+    app_.set_version_flag("--version", program_ + " " + KV248_VERSION);
+    app_.footer(footer + (footer.empty() || footer.back() == '\n' ? "" : "\n") + exitCodesHelp());
+}
+
+int ToolCli::parse(int argc, char** argv)
+{
+    try {
+        app_.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app_.help().c_str(), stdout);
+        return exitDone;
+    } catch (const CLI::CallForVersion& version) {
+        std::printf("%s\n", version.what());
+        return exitDone;
+    } catch (const CLI::ParseError& mistake) {
+        report("bad arguments: " + std::string(mistake.what()));
+        return exitBadInput;
+    }
+    return -1;
+}
+
+CLI::Validator fileName()
+{
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            if (value.empty())
+                return "an empty name";
+            if (value[0] == '-')
+                return "'" + value + "' looks like an option (a value is missing?); write ./" + value
+                       + " for a file of that name";
+            return {};
+        },
+        "FILE");
+}
+
+bool parsePictureSize(const std::string& text, int maxSide, int& width, int& height)
+{
+    const std::size_t x = text.find('x');
+    long w = 0;
+    long h = 0;
+    if (x == std::string::npos || !parseCount(text.substr(0, x), maxSide, w)
+        || !parseCount(text.substr(x + 1), maxSide, h))
+        return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
+CLI::Validator pictureSize(int maxSide)
+{
+    return CLI::Validator(
+        [maxSide](std::string& value) -> std::string {
+            int width = 0;
+            int height = 0;
+            if (!parsePictureSize(value, maxSide, width, height))
+                return "bad size " + value + " (want WxH, each 1 to " + std::to_string(maxSide) + ")";
+            return {};
+        },
+        "WxH");
+}
+
+} // namespace kv248::tools

@@ -1,0 +1,60 @@
+/// @file
+/// @brief The command line every tool shares: one parser (CLI11), one set of exit codes, one message style.
+#pragma once
+
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+namespace kv248::tools {
+
+/// The exit codes of every tool.
+enum ExitCode : int {
+    exitDone = 0,     ///< everything asked was done
+    exitFailed = 1,   ///< could not render or write
+    exitBadInput = 2, ///< bad arguments, or an input that cannot be used
+};
+
+/// The lines --help ends with, naming the exit codes.
+std::string exitCodesHelp();
+
+/// Writes "program: message" as one line on standard error.
+void report(const std::string& program, const std::string& message);
+
+/// A tool's command line: a CLI11 App that takes --opt=value and --opt value,
+/// `--` before names starting with a dash, -h/--help and --version, and ends
+/// its help with the exit codes. A value of a file option that starts with a
+/// dash is refused (`-o --size` is a forgotten value, not a file named
+/// "--size"; ./-name names such a file), and so is an empty one.
+class ToolCli {
+public:
+    /// `footer` goes before the exit codes in --help (bindings, examples).
+    ToolCli(std::string program, const std::string& description, const std::string& footer = {});
+
+    CLI::App& app() { return app_; }
+    const std::string& program() const { return program_; }
+
+    /// Parses the arguments. Returns -1 to go on; otherwise the exit code to
+    /// end with at once: 0 after --help or --version (printed on standard
+    /// output), exitBadInput after a mistake, said in one line on standard
+    /// error as "program: bad arguments: why".
+    int parse(int argc, char** argv);
+
+    /// Writes "program: message" as one line on standard error.
+    void report(const std::string& message) const { tools::report(program_, message); }
+
+private:
+    std::string program_;
+    CLI::App app_;
+};
+
+/// Checks the value of an option that names a file: not empty, not starting with a dash.
+CLI::Validator fileName();
+
+/// Checks "WxH", each side a whole number from 1 to maxSide.
+CLI::Validator pictureSize(int maxSide);
+
+/// Reads "WxH" as checked by pictureSize; false when it is not that.
+bool parsePictureSize(const std::string& text, int maxSide, int& width, int& height);
+
+} // namespace kv248::tools

@@ -1,0 +1,53 @@
+// kv248-thumbnailer -s SIZE INPUT OUTPUT: a 3DS model as a PNG thumbnail
+// with a transparent background, as file managers call thumbnailers.
+
+#include <string>
+
+#include "HeadlessGL.h"
+#include "ModelPicture.h"
+#include "ToolCli.h"
+
+int main(int argc, char** argv)
+{
+    using namespace kv248;
+    using namespace kv248::tools;
+    constexpr const char* program = "kv248-thumbnailer";
+    ToolCli cli(program,
+                "Writes a thumbnail of a 3DS model: a square PNG of SIZE pixels a side, the model framed, lit and seen "
+                "from a little above, on a transparent background. File managers call it through kv248.thumbnailer.");
+    CLI::App& app = cli.app();
+    int size = 256;
+    std::string input;
+    std::string output;
+    app.add_option("-s,--size", size, "The side of the thumbnail in pixels, 1 to 4096 (default 256)")
+        ->check(CLI::Range(1, 4096));
+    app.add_option("input", input, "The 3DS model")->required()->check(fileName());
+    app.add_option("output", output, "The PNG to write")->required()->check(fileName());
+    const int parsed = cli.parse(argc, argv);
+    if (parsed >= 0)
+        return parsed;
+
+    HeadlessGLContext context(size, size, true);
+    if (!context.valid()) {
+        cli.report("no headless GL context: " + context.error());
+        return exitFailed;
+    }
+    PictureSettings settings;
+    settings.width = size;
+    settings.height = size;
+    // Turned a little, so that a box shows two sides and its top.
+    settings.yaw = 30.0;
+    settings.channels = 4;
+    Pixels pixels;
+    std::string error;
+    const int code = pictureOfModel(program, input, settings, pixels, error);
+    if (code != exitDone) {
+        cli.report(error);
+        return code;
+    }
+    if (!savePng(output, pixels, error)) {
+        cli.report("cannot write " + output + ": " + error);
+        return exitFailed;
+    }
+    return exitDone;
+}

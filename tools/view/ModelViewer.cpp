@@ -1,0 +1,226 @@
+#include "ModelViewer.h"
+
+#include <GL/gl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <utility>
+
+#include "DemoScene.h"
+#include "ModelFile.h"
+#include "ModelScene.h"
+#include "Platform.h"
+#include "PngFile.h"
+#include "ToolCli.h"
+
+namespace kv248::tools {
+
+const char* const viewerBindings =
+    "Bindings:\n"
+    "  left drag               orbit about the model's centre\n"
+    "  middle drag, Shift+left drag, arrow keys   pan\n"
+    "  wheel                   zoom towards the centre\n"
+    "  a / s                   narrow / widen the field of view\n"
+    "  space                   stop / restart the turning\n"
+    "  r, right click          reset the view (right click: field of view and pan only)\n"
+    "  Page Down / Page Up     next / previous model\n"
+    "  F12                     save the view as a PNG in the current directory\n"
+    "  h                       print these bindings\n"
+    "  Escape, closing         quit\n"
+    "Dropping files or folders on the window opens them as the command line does.\n";
+
+namespace {
+
+// How often the file shown is looked at for changes, in seconds.
+constexpr double lookInterval = 0.25;
+// A frame after a long pause (a stall, a suspend) turns no further than this.
+constexpr double longestStep = 0.1;
+
+std::string stemOf(const std::string& path)
+{
+    const std::string name = fileNameOf(path);
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::string currentDirectory()
+{
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string(".");
+}
+
+} // namespace
+
+bool ModelViewer::Stamp::operator==(const Stamp& other) const
+{
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+           && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+ModelViewer::Stamp ModelViewer::stampOf(const std::string& path)
+{
+    Stamp stamp;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return stamp;
+    stamp.exists = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modified = info.st_mtim;
+    return stamp;
+}
+
+ModelViewer::ModelViewer(std::string program) : program_(std::move(program)) {}
+
+std::size_t ModelViewer::open(const std::vector<std::string>& names)
+{
+    std::vector<std::string> problems;
+    std::vector<std::string> models = listModels(names, problems);
+    for (const std::string& problem : problems)
+        report(program_, problem);
+    if (models.empty())
+        return 0;
+    models_ = std::move(models);
+    show(0);
+    return models_.size();
+}
+
+bool ModelViewer::show(std::size_t index)
+{
+    if (index >= models_.size())
+        return false;
+    index_ = index;
+    const std::string& path = models_[index];
+    // Taken before the load: a change while it reads is seen at the next look.
+    loaded_ = stampOf(path);
+    problem_.clear();
+    const ModelSummary* summary = initModelGL(path, problem_);
+    if (summary) {
+        for (const std::string& warning : summary->warnings)
+            report(program_, path + ": " + warning);
+    } else {
+        report(program_, problem_);
+        // Nothing of the last model stays on screen for one that cannot be shown.
+        app::sg = nullptr;
+    }
+    setTitle();
+    return summary != nullptr;
+}
+
+void ModelViewer::step(int delta)
+{
+    if (models_.empty())
+        return;
+    const long n = long(models_.size());
+    show(std::size_t(((long(index_) + delta) % n + n) % n));
+}
+
+void ModelViewer::setTitle()
+{
+    title_ = models_.empty() ? std::string("kv248-view")
+                             : fileNameOf(models_[index_]) + " \u2014 " + std::to_string(index_ + 1) + "/"
+                                   + std::to_string(models_.size());
+    if (!problem_.empty())
+        title_ += " \u2014 " + problem_;
+    app::platform.setWindowText(app::hWnd, title_.c_str());
+}
+
+bool ModelViewer::handle(const app::Message& message)
+{
+    using namespace app;
+    switch (message.message) {
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        lastX_ = xFromLParam(message.lParam);
+        lastY_ = yFromLParam(message.lParam);
+        return true;
+    case WM_LBUTTONUP:
+    case WM_MBUTTONUP:
+        return true;
+    case WM_MOUSEMOVE: {
+        const int x = xFromLParam(message.lParam);
+        const int y = yFromLParam(message.lParam);
+        const WPARAM flags = message.wParam;
+        if ((flags & MK_MBUTTON) || ((flags & MK_LBUTTON) && (flags & MK_SHIFT))) {
+            int width = 0;
+            int height = 0;
+            platform.getClientRect(message.hwnd, &width, &height);
+            camera_.pan(x - lastX_, y - lastY_, height);
+        } else if (flags & MK_LBUTTON) {
+            camera_.orbit(x - lastX_, y - lastY_);
+        }
+        lastX_ = x;
+        lastY_ = y;
+        return true;
+    }
+    case WM_MOUSEWHEEL: {
+        const int delta = static_cast<std::int16_t>(static_cast<std::uint16_t>((message.wParam >> 16) & 0xFFFF));
+        camera_.zoom(delta / 120.0);
+        return true;
+    }
+    case WM_KEYDOWN:
+        switch (message.wParam) {
+        case VK_SPACE: camera_.turning = !camera_.turning; return true;
+        case VK_NEXT: step(1); return true;
+        case VK_PRIOR: step(-1); return true;
+        case VK_F12: screenshotAsked_ = true; return true;
+        default: return false;
+        }
+    case WM_CHAR:
+        if (message.wParam == 'r') {
+            camera_.reset();
+            return true;
+        }
+        if (message.wParam == 'h') {
+            std::fputs(viewerBindings, stdout);
+            std::fflush(stdout);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void ModelViewer::frame(double seconds)
+{
+    if (lastFrame_ >= 0.0 && seconds > lastFrame_)
+        camera_.advance(std::min(seconds - lastFrame_, longestStep));
+    lastFrame_ = seconds;
+    if (!models_.empty() && seconds - lastLook_ >= lookInterval) {
+        lastLook_ = seconds;
+        if (!(stampOf(models_[index_]) == loaded_))
+            show(index_);
+    }
+    int width = 0;
+    int height = 0;
+    app::platform.getClientRect(app::hWnd, &width, &height);
+    camera_.drawFrame(width, height);
+    if (screenshotAsked_) {
+        screenshotAsked_ = false;
+        saveScreenshot(width, height);
+    }
+}
+
+void ModelViewer::saveScreenshot(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    glFinish();
+    const Pixels pixels = readFramebuffer(width, height, 3);
+    const std::string stem = "kv248-view-" + (models_.empty() ? std::string("scene") : stemOf(models_[index_]));
+    std::string path;
+    std::string error;
+    if (!saveNewPng(currentDirectory(), stem, pixels, path, error)) {
+        report(program_, "cannot save the view: " + error);
+        return;
+    }
+    lastScreenshot_ = path;
+    std::printf("%s: saved the view to %s\n", program_.c_str(), path.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace kv248::tools

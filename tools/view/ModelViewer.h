@@ -1,0 +1,96 @@
+/// @file
+/// @brief kv248-view's logic: the list of models, the one shown, the turntable, and what each input does to them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "Message.h"
+#include "OrbitCamera.h"
+
+namespace kv248::tools {
+
+/// The bindings, as --help and 'h' print them.
+extern const char* const viewerBindings;
+
+/// Shows one model of a list at a time in the shell's window, drawn by the
+/// turntable camera with the window's aspect ratio.
+///
+/// Inputs (handle): left drag orbits, middle drag or Shift with left drag
+/// pans, the wheel zooms towards the centre, space stops and restarts the
+/// turning, 'r' resets the view, 'h' prints the bindings, Page Down and Page
+/// Up step through the list, F12 saves the view as a PNG in the current
+/// directory under a name not yet taken. Everything else (the arrow keys,
+/// 'a', 's', the right button, Escape, closing, resizing) is left to the
+/// shell's WndProc, which does as in the example viewer.
+///
+/// A model that cannot be shown is said in one line on standard error and
+/// in the title; the viewer shows nothing for it and goes on. The model
+/// shown is loaded again when its file changes on disk (looked at a few
+/// times a second). The title names the file and its place:
+/// "jeep1.3ds — 2/17". Needs the GL context current from open on.
+class ModelViewer {
+public:
+    explicit ModelViewer(std::string program);
+
+    /// Replaces the list by the models that names stand for (files, and the
+    /// 3DS files of directories: listModels), saying on standard error what
+    /// cannot be used, and shows the first. Returns the number of models.
+    std::size_t open(const std::vector<std::string>& names);
+    /// Shows the model at index (within the list); false when it cannot be.
+    bool show(std::size_t index);
+    /// Steps through the list by delta, wrapping round.
+    void step(int delta);
+
+    /// Takes one message; true when it was the viewer's, false to leave it to WndProc.
+    bool handle(const app::Message& message);
+    /// Draws one frame at `seconds` (a monotonic clock): turns by the time
+    /// since the last frame, reloads a changed file, draws, and saves the
+    /// picture when F12 asked for it.
+    void frame(double seconds);
+
+    std::size_t count() const { return models_.size(); }
+    std::size_t index() const { return index_; }
+    /// Empty when the model shown loaded; the reason otherwise.
+    const std::string& problem() const { return problem_; }
+    const std::string& title() const { return title_; }
+    OrbitCamera& camera() { return camera_; }
+    /// Where the last F12 picture went (empty before one).
+    const std::string& lastScreenshot() const { return lastScreenshot_; }
+
+private:
+    struct Stamp {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::timespec modified{};
+        bool operator==(const Stamp& other) const;
+    };
+    static Stamp stampOf(const std::string& path);
+    void setTitle();
+    void saveScreenshot(int width, int height);
+
+    std::string program_;
+    std::vector<std::string> models_;
+    std::size_t index_ = 0;
+    std::string problem_;
+    std::string title_;
+    OrbitCamera camera_;
+    Stamp loaded_;
+    double lastFrame_ = -1.0;
+    double lastLook_ = 0.0;
+    bool screenshotAsked_ = false;
+    std::string lastScreenshot_;
+    // The drag in progress: the pointer where the last message put it.
+    bool orbiting_ = false;
+    bool panning_ = false;
+    int lastX_ = 0;
+    int lastY_ = 0;
+};
+
+} // namespace kv248::tools
