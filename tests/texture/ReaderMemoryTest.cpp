@@ -76,6 +76,17 @@ Bytes tinyPng(std::uint32_t width, std::uint32_t height)
     return png;
 }
 
+// A 4 × 2 PNG whose IDAT chunk says it holds 1 GiB: the decoder sized its
+// buffer by that before reading.
+Bytes longChunkPng()
+{
+    Bytes png = tinyPng(4, 2);
+    png.resize(33); // the signature and IHDR
+    putBig32(png, 1u << 30);
+    png.insert(png.end(), {'I', 'D', 'A', 'T', 0x78, 0x9c, 0x63, 0x00});
+    return png;
+}
+
 // A GIF89a whose screen and one image are width × height, with a few bytes of LZW data.
 Bytes tinyGif(std::uint16_t width, std::uint16_t height)
 {
@@ -153,7 +164,7 @@ TEST_P(ReaderMemoryTest, tinyFileWithAHugeHeaderAllocatesAlmostNothing)
         texture.Load(path.data());
         EXPECT_EQ(texture.texture, 0u);
     }
-    // Every picture claimed here is 192 MiB or more.
+    // Every file here claims 192 MiB or more.
     EXPECT_LT(scope.peakBytes(), 1 << 20);
 }
 
@@ -161,6 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, ReaderMemoryTest,
                          ::testing::Values(TinyFile{"bmp", "huge.bmp", tinyBmp, true},
                                            TinyFile{"tga", "huge.tga", tinyTga, false},
                                            TinyFile{"png", "huge.png", [] { return tinyPng(16384, 4096); }, false},
+                                           TinyFile{"pngChunk", "chunk.png", longChunkPng, false},
                                            TinyFile{"jpeg", "huge.jpg", [] { return tinyJpeg(8192, 8192); }, false},
                                            TinyFile{"gif", "huge.gif", [] { return tinyGif(8192, 8192); }, false}),
                          [](const ::testing::TestParamInfo<TinyFile>& info) { return std::string(info.param.name); });

@@ -61,6 +61,28 @@ PixelArray allocateRows(std::size_t rowBytes, int height)
 
 // --- PNG and GIF through stb_image ------------------------------------------
 
+// Every chunk up to IEND lies inside the file. stb_image sizes its buffer for
+// the compressed data by each chunk's length field (up to 1 GiB) before it
+// reads the chunk; a PNG whose chunk runs past its end cannot load anyway.
+bool pngChunksInsideFile(ByteSource& source)
+{
+    const std::uint64_t size = source.size();
+    std::uint64_t offset = 8;
+    while (offset + 12 <= size) {
+        unsigned char header[8];
+        if (source.readAt(offset, header, sizeof header) < sizeof header)
+            return false;
+        const std::uint64_t length = std::uint64_t(header[0]) << 24 | std::uint64_t(header[1]) << 16
+                                     | std::uint64_t(header[2]) << 8 | header[3];
+        if (length > size - offset - 12)
+            return false;
+        if (std::memcmp(header + 4, "IEND", 4) == 0)
+            return true;
+        offset += 12 + length;
+    }
+    return false;
+}
+
 // stb_image reads through these callbacks from a cursor over the source.
 struct Cursor {
     ByteSource* source;
@@ -280,7 +302,7 @@ ImagePixels readWithLibjpeg(ByteSource& source)
 ImagePixels readImageFile(ByteSource& source)
 {
     switch (formatOf(source)) {
-    case Format::png:
+    case Format::png: return pngChunksInsideFile(source) ? readWithStb(source) : ImagePixels();
     case Format::gif: return readWithStb(source);
     case Format::jpeg: return readWithLibjpeg(source);
     case Format::unknown: break;

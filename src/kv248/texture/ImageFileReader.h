@@ -49,7 +49,8 @@ struct ImagePixels {
 /// side outside 1..maxImageDimension, more than maxImagePixels pixels or a
 /// picture larger than compressedExpansion × the file's size +
 /// compressedAllowance (all checked from the header, before any pixel is
-/// decoded), for a JPEG in CMYK, or when memory runs out. The decoders' own
+/// decoded), for a PNG with a chunk that runs past the end of the file, for
+/// a JPEG in CMYK, or when memory runs out. The decoders' own
 /// buffers come to a few times the picture at most (stb_image holds a 16-bit
 /// PNG twice over, libjpeg a progressive JPEG's coefficients at 2 bytes a
 /// sample). Never aborts, whatever the bytes.
