@@ -19,8 +19,6 @@
 #include "FrameRuns.h"
 #include "HeadlessGL.h"
 #include "ModelScene.h"
-#include "kv248/model/Model_3DS.h"
-#include "kv248/scene/Model.h"
 
 namespace {
 
@@ -51,14 +49,16 @@ void modelScene(benchmark::State& state, const std::string& path)
 {
     context(int(state.range(0)));
     std::string error;
-    kv248::Model* model = kv248::tools::initModelGL(path, error);
-    if (!model) {
+    const kv248::tools::ModelSummary* summary = kv248::tools::initModelGL(path, error);
+    if (!summary) {
         state.SkipWithError(error.c_str());
         return;
     }
-    const kv248::Model_3DS& data = *model->getModel();
-    state.counters["vertices"] = data.totalVertexCount;
-    state.counters["triangles"] = double(kv248::tools::drawnTriangleCount(data));
+    double vertices = 0;
+    for (const kv248::tools::ModelSummary::Object& object : summary->objects)
+        vertices += double(object.vertices);
+    state.counters["vertices"] = vertices;
+    state.counters["triangles"] = double(summary->triangles);
     kv248::bench::runFrames(state);
 }
 

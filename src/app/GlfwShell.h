@@ -27,10 +27,10 @@ struct GlfwShellSettings {
     /// WndProc then does not see. With it, the middle button, the wheel
     /// (WM_MOUSEWHEEL) and dropped files (WM_DROPFILES, the paths from
     /// takeDroppedPaths) are reported as well.
-    std::function<bool(const Message&)> handleMessage;
+    std::function<bool(const Message&)> handleMessage{};
     /// Draws each frame in place of drawGLScene (the loop swaps and sleeps
     /// as ever); without it, the frame loop is runFrameLoop.
-    std::function<void()> drawFrame;
+    std::function<void()> drawFrame{};
 };
 
 /// The paths of the oldest drop not yet taken, one per WM_DROPFILES posted.

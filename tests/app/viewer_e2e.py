@@ -192,15 +192,16 @@ class Viewer:
     # The X11 class hint the window is found by, which also proves the hint is set.
     class_name = "KV248GLExample"
 
-    def __init__(self, program, close_request, arguments=()):
+    def __init__(self, program, close_request, arguments=(), cwd=None):
         self.close_request = close_request
         self.server = XServer()
         self.process = None
-        # A file, not a pipe: a chatty exit (a sanitizer report) must not block.
+        # Files, not pipes: a chatty exit (a sanitizer report) must not block.
         self.errors = tempfile.TemporaryFile()
+        self.output = tempfile.TemporaryFile()
         try:
-            self.process = subprocess.Popen([program, *arguments], env=self.server.env,
-                                            stdout=subprocess.DEVNULL, stderr=self.errors)
+            self.process = subprocess.Popen([program, *arguments], env=self.server.env, cwd=cwd,
+                                            stdout=self.output, stderr=self.errors)
             self.window = wait_for("the viewer's window", self._find_window)
         except BaseException:
             self.stop()
@@ -272,6 +273,10 @@ class Viewer:
         self.errors.seek(0)
         return self.errors.read().decode(errors="replace")
 
+    def stdout(self):
+        self.output.seek(0)
+        return self.output.read().decode(errors="replace")
+
     def wait_for_exit(self):
         """The exit code; a failure unless it is 0 with nothing on standard error."""
         try:
@@ -290,6 +295,7 @@ class Viewer:
             self.process.kill()
             self.process.wait()
         self.errors.close()
+        self.output.close()
         self.server.stop()
 
 

@@ -1,19 +1,25 @@
 #!/usr/bin/env python3
-"""kv248-view and kv248-snapshot end to end.
+"""kv248-view, kv248-snapshot and kv248-thumbnailer end to end.
 
 The viewer runs in its own virtual X server per case and is driven with real
-key presses (xdotool) as the example viewer's test does; this file builds on
-that test's harness (tests/app/viewer_e2e.py). The snapshot runs without any
-display; its PNG is decoded here (zlib and the PNG filters, nothing else) and
-looked at. Every wait polls a condition with a generous bound.
+input (xdotool for keys, mouse buttons, drags and the wheel; a small X client
+of ours for drops, which xdotool cannot send) as the example viewer's test
+does; this file builds on that test's harness (tests/app/viewer_e2e.py). The
+snapshot and the thumbnailer run without any display; their PNGs are decoded
+here (zlib and the PNG filters, nothing else) and looked at. The thumbnailer
+is also run as a file manager runs it, from the Exec line of its installed
+entry, and its MIME type is asked of xdg-mime on an installed prefix. Every
+wait polls a condition with a generous bound.
 
-Usage: tools_e2e.py CASE --view PATH --snapshot PATH --close-request PATH
+Usage: tools_e2e.py CASE --view PATH --snapshot PATH --thumbnailer PATH
+                         --close-request PATH --send-drop PATH --build DIR
                          --data DIR --tools-data DIR
 """
 
 import argparse
 import os
 import re
+import shlex
 import shutil
 import stat
 import struct
@@ -29,8 +35,7 @@ from viewer_e2e import WAIT, Failure, XServer, wait_for  # noqa: E402
 SIZE = harness.SIZE
 PIXELS_PER_UNIT = harness.PIXELS_PER_UNIT
 BACKGROUND = (41, 46, 56)  # the model scene's clear colour in 8 bits
-VIEW_USAGE = "usage: kv248-view MODEL.3ds\n"
-SNAPSHOT_USAGE = "usage: kv248-snapshot [--model MODEL.3ds] [--size WxH] [--frames N] -o OUT.png"
+EXIT_CODES = "Exit codes: 0 done; 1 could not render or write; 2 bad arguments or input."
 NO_TRIANGLES = ": no triangles to show (not a 3DS file, or no mesh in it)\n"
 
 
@@ -81,13 +86,17 @@ def framed_near(picture, x, y, tolerance=8):
 
 # The viewer.
 
+# A warning of the model's preparation: a map it names that is missing or unreadable.
+VIEW_MISSING_MAP = re.compile(r"kv248-view: .*: .*\bmap\b.*")
+
+
 class ModelViewer(harness.Viewer):
-    """kv248-view with one model, in its own X server; found by its class hint."""
+    """kv248-view with its arguments, in its own X server; found by its class hint."""
 
     class_name = "KV248View"
 
-    def __init__(self, program, close_request, model):
-        super().__init__(program, close_request, [model])
+    def __init__(self, program, close_request, arguments, cwd=None):
+        super().__init__(program, close_request, arguments, cwd=cwd)
 
     def wait_for_model(self, description, condition):
         """Screenshots until condition(ModelPicture) holds; returns that picture."""
@@ -104,46 +113,125 @@ class ModelViewer(harness.Viewer):
             raise Failure("%s; as the model scene: %s" % (failure, last))
         return seen[-1]
 
+    def wait_for_title(self, expected):
+        """Waits for a title: a string to equal, or a pattern to match."""
+        def check():
+            title = self.title()
+            return expected.fullmatch(title) if hasattr(expected, "fullmatch") else title == expected
+        try:
+            wait_for("the title %r" % getattr(expected, "pattern", expected), check)
+        except Failure as failure:
+            raise Failure("%s; the title is %r" % (failure, self.title()))
+
+    def still(self):
+        """The picture once two screenshots a while apart are the same (the turning stopped)."""
+        previous = []
+
+        def same(picture):
+            model = ModelPicture(picture.width, picture.height, picture.rgb)
+            settled = bool(previous) and previous[0] == picture.rgb and bool(model.model)
+            previous[:] = [picture.rgb]
+            if not settled:
+                harness.time.sleep(0.2)
+            return settled
+        picture = self.wait_for_picture("a picture that stays the same", same)
+        return ModelPicture(picture.width, picture.height, picture.rgb)
+
+    def wait_for_exit(self):
+        """The exit code; a failure unless it is 0 with nothing on standard
+        error but warnings of missing maps."""
+        try:
+            code = self.process.wait(timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            raise Failure("the viewer did not end")
+        lines = self.stderr().splitlines()
+        if code != 0 or not all(VIEW_MISSING_MAP.fullmatch(line) for line in lines):
+            raise Failure("exit code %d, standard error: %r" % (code, self.stderr()))
+        return code
+
+    def stop_turning(self):
+        self.wait_for_model("the model", ModelPicture.framed)
+        self.keys("space")
+        return self.still()
+
+    def drag(self, button, start, end, modifier=None):
+        """Presses the button at start, moves to end and lets go (with a key held, if given)."""
+        self.focus()
+        steps = []
+        if modifier:
+            steps += ["keydown", modifier]
+        steps += ["mousemove", "--window", self.window, str(start[0]), str(start[1]),
+                  "mousedown", str(button)]
+        # In a few steps, as a hand moves.
+        for i in range(1, 5):
+            x = start[0] + (end[0] - start[0]) * i // 4
+            y = start[1] + (end[1] - start[1]) * i // 4
+            steps += ["mousemove", "--window", self.window, str(x), str(y)]
+        steps += ["mouseup", str(button)]
+        if modifier:
+            steps += ["keyup", modifier]
+        self.xdotool(*steps)
+
+    def wheel(self, button, times):
+        self.focus()
+        self.xdotool("mousemove", "--window", self.window, "128", "128",
+                     "click", "--repeat", str(times), "--delay", "10", str(button))
+
+    def wait_for_stdout(self, description, condition):
+        return wait_for(description, lambda: condition(self.stdout()))
+
 
 class Paths:
     def __init__(self, arguments):
         self.view = arguments.view
         self.snapshot = arguments.snapshot
+        self.thumbnailer = arguments.thumbnailer
         self.close_request = arguments.close_request
+        self.send_drop = arguments.send_drop
+        self.build = arguments.build
         data = arguments.data
         tools_data = arguments.tools_data
-        self.rifle = os.path.join(data, "3ds", "assimp-nonbsd", "mar_rifle.3ds")
+        self.rifles = os.path.join(data, "3ds", "assimp-nonbsd")
+        self.rifle = os.path.join(self.rifles, "mar_rifle.3ds")
         self.cube_without_map = os.path.join(data, "3ds", "assimp", "cube_with_diffuse_texture.3DS")
         self.cubes_missing_map = os.path.join(data, "3ds", "assimp", "cubes_with_alpha.3DS")
+        self.flat = os.path.join(data, "3ds", "assimp", "UVTransformTest",
+                                 "UVTransform_OffsetU0.56V0.5_ScaleU10V2_Rotate45.3DS")
         self.not_3ds = os.path.join(data, "3ds", "online3dviewer", "wrong.3ds")
         self.cube_with_map = os.path.join(tools_data, "cube", "cube_with_diffuse_texture.3DS")
+        self.cube_map = os.path.join(tools_data, "cube", "test.png")
 
 
-def viewer_case(model_attribute):
-    """Runs the decorated case with the viewer showing that model."""
+def viewer_case(*models, cwd=None):
+    """Runs the decorated case with the viewer showing those models (Paths
+    attributes); with cwd, in a scratch directory handed to the case as well."""
     def decorate(function):
         def run(paths):
-            viewer = ModelViewer(paths.view, paths.close_request, getattr(paths, model_attribute))
-            try:
-                function(viewer)
-            finally:
-                viewer.stop()
-        run.viewer = True
+            with Scratch() as scratch:
+                viewer = ModelViewer(paths.view, paths.close_request,
+                                     [getattr(paths, m) for m in models],
+                                     cwd=scratch.path if cwd else None)
+                try:
+                    if cwd:
+                        function(viewer, paths, scratch)
+                    else:
+                        function(viewer)
+                finally:
+                    viewer.stop()
         return run
     return decorate
 
 
-TITLE = re.compile(r"^kv248 view - mar_rifle\.3ds (-?\d+) FPS$")
+def title_of(name, place, count):
+    return "%s \u2014 %d/%d" % (name, place, count)
+
+
+RIFLE_TITLE = title_of("mar_rifle.3ds", 1, 1)
 
 
 @viewer_case("rifle")
-def view_title_names_the_file_and_counts_frames(viewer):
-    first = wait_for("a title with the file name and the frame count",
-                     lambda: TITLE.match(viewer.title()))
-    if int(first.group(1)) < 1:
-        raise Failure("frame count in %r" % first.group(0))
-    wait_for("the title to change",
-             lambda: TITLE.match(viewer.title()) and viewer.title() != first.group(0))
+def view_title_names_the_file_and_its_place(viewer):
+    viewer.wait_for_title(RIFLE_TITLE)
 
 
 @viewer_case("rifle")
@@ -164,51 +252,276 @@ def view_textured_model_shows_its_map(viewer):
 
 
 @viewer_case("cubes_missing_map")
-def view_model_without_its_map_still_shows(viewer):
+def view_missing_map_is_said_once_and_the_model_still_shows(viewer):
     viewer.wait_for_model("the cubes, their map missing", ModelPicture.framed)
+    # Many frames later, still one line.
+    harness.time.sleep(1.0)
     viewer.keys("Escape")
-    viewer.wait_for_exit()
+    code = viewer.process.wait(timeout=WAIT)
+    # One line naming the map and its material.
+    lines = viewer.stderr().splitlines()
+    prefix = "kv248-view: %s: " % viewer_arguments(viewer)[0]
+    if code != 0 or len(lines) != 1 or not lines[0].startswith(prefix) \
+            or "beretta_.jpg" not in lines[0].lower() or '"01 - Default"' not in lines[0]:
+        raise Failure("exit code %d, standard error %r" % (code, viewer.stderr()))
+
+
+def viewer_arguments(viewer):
+    return viewer.process.args[1:]
 
 
 @viewer_case("cube_without_map")
 def view_left_arrow_pans_and_escape_quits(viewer):
-    # The cube is turned about its own centre, so its picture stays centred.
-    viewer.wait_for_model("the cube in the middle", lambda p: framed_near(p, SIZE / 2, SIZE / 2))
+    # The cube is turned about its own centre, so its picture stays where it
+    # starts (seen from above, a little below the middle).
+    start = viewer.wait_for_model("the cube", lambda p: framed_near(p, SIZE / 2, SIZE / 2, 16))
+    x, y = start.centre()
     viewer.keys(*["Left"] * 20)
     shift = 2.0 * PIXELS_PER_UNIT
-    viewer.wait_for_model("the cube moved left",
-                          lambda p: framed_near(p, SIZE / 2 - shift, SIZE / 2))
+    viewer.wait_for_model("the cube moved left", lambda p: framed_near(p, x - shift, y))
     viewer.keys("Escape")
     viewer.wait_for_exit()
 
 
 @viewer_case("cube_without_map")
-def view_zoom_and_right_click_reset(viewer):
-    start = viewer.wait_for_model("the cube in the middle",
-                                  lambda p: framed_near(p, SIZE / 2, SIZE / 2))
+def view_zoom_keys_and_right_click_reset(viewer):
+    start = viewer.wait_for_model("the cube", lambda p: framed_near(p, SIZE / 2, SIZE / 2, 16))
     height = start.extent()[1]
     # 60 -> 45 degrees: tan 30 / tan 22.5 = 1.39 times larger.
     viewer.keys(*["a"] * 15)
     viewer.wait_for_model("a larger cube",
-                          lambda p: framed_near(p, SIZE / 2, SIZE / 2)
+                          lambda p: framed_near(p, SIZE / 2, SIZE / 2, 24)
                           and p.extent()[1] >= 1.25 * height)
     viewer.xdotool("mousemove", "--window", viewer.window, "200", "200", "click", "3")
     viewer.wait_for_model("the cube at its start size",
-                          lambda p: framed_near(p, SIZE / 2, SIZE / 2)
-                          and abs(p.extent()[1] - height) <= 0.08 * height)
+                          lambda p: framed_near(p, *start.centre(), tolerance=8)
+                          and abs(p.extent()[1] - height) <= 0.1 * height)
+
+
+@viewer_case("rifle")
+def view_space_stops_and_restarts_the_turning(viewer):
+    stopped = viewer.stop_turning()
+    harness.time.sleep(0.5)
+    again = viewer.still()
+    if again.model != stopped.model:
+        raise Failure("the picture changed while stopped")
+    viewer.keys("space")
+    viewer.wait_for_model("the rifle turning again", lambda p: p.framed() and p.model != stopped.model)
+
+
+@viewer_case("rifle")
+def view_left_drag_orbits_about_the_centre(viewer):
+    start = viewer.stop_turning()
+    # 180 px at half a degree a pixel: a quarter turn. The long rifle
+    # changes its width a lot; its middle stays in the middle.
+    viewer.drag(1, (40, 128), (220, 128))
+    turned = viewer.still()
+    if abs(turned.extent()[0] - start.extent()[0]) < 20 or not framed_near(turned, SIZE / 2, SIZE / 2, 20):
+        raise Failure("not orbited: %s, then %s" % (start.describe(), turned.describe()))
+    # Tilting stops short of the poles: past the pole, dragging on changes nothing.
+    viewer.drag(1, (128, 10), (128, 250))
+    top = viewer.still()
+    viewer.drag(1, (128, 10), (128, 250))
+    if viewer.still().model != top.model:
+        raise Failure("the tilt went on past its bound")
+    viewer.drag(1, (128, 250), (128, 10))
+    if viewer.still().model == top.model:
+        raise Failure("dragging up did not tilt back")
+
+
+@viewer_case("cube_without_map")
+def view_middle_drag_and_shift_drag_pan(viewer):
+    start = viewer.stop_turning()
+    x0, y0 = start.centre()
+    # The scene follows the pointer: its centre by the distance dragged, its
+    # nearer side (and so the middle of the picture) a little more.
+    viewer.drag(2, (100, 100), (120, 100))
+    moved = viewer.still()
+    dx = moved.centre()[0] - x0
+    if not 19 <= dx <= 34 or abs(moved.centre()[1] - y0) > 3:
+        raise Failure("middle drag: from %s to %s" % ((x0, y0), moved.centre()))
+    viewer.drag(1, (100, 100), (100, 80), modifier="shift")
+    raised = viewer.still()
+    dy = raised.centre()[1] - moved.centre()[1]
+    if not -34 <= dy <= -19 or abs(raised.centre()[0] - moved.centre()[0]) > 3:
+        raise Failure("shift drag: from %s to %s" % (moved.centre(), raised.centre()))
+    if abs(raised.extent()[0] - start.extent()[0]) > 6:
+        raise Failure("the pan turned the cube: %s, then %s" % (start.describe(), raised.describe()))
+
+
+@viewer_case("cube_without_map")
+def view_wheel_zooms_within_bounds(viewer):
+    start = viewer.stop_turning()
+    height = start.extent()[1]
+    viewer.wheel(4, 2)
+    nearer = viewer.still()
+    if not nearer.extent()[1] > 1.15 * height or abs(nearer.centre()[0] - start.centre()[0]) > 6:
+        raise Failure("wheel up: %s, then %s" % (start.describe(), nearer.describe()))
+    # Far out the distance stops: more steps change nothing.
+    viewer.wheel(5, 40)
+    far = viewer.still()
+    viewer.wheel(5, 10)
+    if viewer.still().model != far.model or far.extent()[1] > 0.3 * height:
+        raise Failure("zoomed out without bound, or not far: %s" % far.describe())
+    viewer.wheel(4, 60)
+    near = viewer.still()
+    viewer.wheel(4, 10)
+    if viewer.still().model != near.model:
+        raise Failure("zoomed in without bound")
+
+
+@viewer_case("rifle")
+def view_r_resets_the_view(viewer):
+    start = viewer.wait_for_model("the rifle", ModelPicture.framed)
+    viewer.keys("space")
+    viewer.drag(1, (40, 40), (200, 200))
+    viewer.drag(2, (100, 100), (150, 150))
+    viewer.wheel(4, 4)
+    viewer.keys("a", "a", "a", "Left")
+    moved = viewer.still()
+    if framed_near(moved, SIZE / 2, SIZE / 2, 10):
+        raise Failure("the view did not move: %s" % moved.describe())
+    viewer.keys("r")
+    # Back to the start: centred, at its start size, turning again.
+    viewer.wait_for_model("the start view", lambda p: framed_near(p, *start.centre(), tolerance=12)
+                          and abs(p.extent()[1] - start.extent()[1]) <= 0.35 * start.extent()[1])
+    reset = viewer.wait_for_model("the rifle", ModelPicture.framed)
+    viewer.wait_for_model("the rifle turning", lambda p: p.framed() and p.model != reset.model)
+
+
+@viewer_case("cube_without_map", "rifle", "rifles")
+def view_page_keys_step_through_files_and_directories(viewer):
+    viewer.wait_for_title(title_of("cube_with_diffuse_texture.3DS", 1, 4))
+    viewer.keys("Next")
+    viewer.wait_for_title(title_of("mar_rifle.3ds", 2, 4))
+    viewer.keys("Next")
+    viewer.wait_for_title(title_of("mar_rifle.3ds", 3, 4))
+    viewer.keys("Next")
+    viewer.wait_for_title(title_of("mp5_sil.3ds", 4, 4))
+    viewer.wait_for_model("the small rifle", ModelPicture.framed)
+    viewer.keys("Next")
+    viewer.wait_for_title(title_of("cube_with_diffuse_texture.3DS", 1, 4))
+    viewer.keys("Prior")
+    viewer.wait_for_title(title_of("mp5_sil.3ds", 4, 4))
+
+
+@viewer_case("not_3ds", "rifle")
+def view_file_that_cannot_be_shown_says_why_and_the_viewer_goes_on(viewer):
+    reason = viewer_arguments(viewer)[0] + NO_TRIANGLES[:-1]
+    viewer.wait_for_title(title_of("wrong.3ds", 1, 2) + " \u2014 " + reason)
+    picture = viewer.shot()
+    if picture is None or ModelPicture(picture.width, picture.height, picture.rgb).model:
+        raise Failure("something is shown for a file that cannot be")
+    viewer.keys("Next")
+    viewer.wait_for_title(title_of("mar_rifle.3ds", 2, 2))
+    viewer.wait_for_model("the rifle", ModelPicture.framed)
+    viewer.keys("Escape")
+    viewer.process.wait(timeout=WAIT)
+    if viewer.process.returncode != 0 or viewer.stderr() != "kv248-view: " + reason + "\n":
+        raise Failure("exit code %d, standard error %r" % (viewer.process.returncode, viewer.stderr()))
+
+
+def view_dropped_files_and_folders_open_as_the_command_line(paths):
+    viewer = ModelViewer(paths.view, paths.close_request, [paths.cube_without_map])
+    try:
+        viewer.wait_for_title(title_of("cube_with_diffuse_texture.3DS", 1, 1))
+        viewer.x([paths.send_drop, viewer.window, paths.rifles])
+        viewer.wait_for_title(title_of("mar_rifle.3ds", 1, 2))
+        viewer.wait_for_model("the rifle", ModelPicture.framed)
+        viewer.x([paths.send_drop, viewer.window, paths.cube_with_map, paths.not_3ds, paths.rifle])
+        viewer.wait_for_title(title_of("cube_with_diffuse_texture.3DS", 1, 3))
+        viewer.wait_for_model("the cube in the colours of its map",
+                              lambda p: p.framed() and p.saturated > len(p.model) // 2)
+        viewer.keys("Next")
+        viewer.wait_for_title(re.compile(re.escape(title_of("wrong.3ds", 2, 3)) + " \u2014 .*"))
+    finally:
+        viewer.stop()
+
+
+@viewer_case("rifle", cwd=True)
+def view_f12_saves_the_view_under_a_new_name(viewer, paths, scratch):
+    viewer.wait_for_model("the rifle", ModelPicture.framed)
+    saved = re.compile(r"kv248-view: saved the view to (.*)\n")
+    viewer.keys("F12")
+    first = viewer.wait_for_stdout("a line naming the picture", lambda text: saved.findall(text))[0]
+    if os.path.dirname(first) != os.path.realpath(scratch.path):
+        raise Failure("saved to %s, not in the current directory" % first)
+    width, height, _ = read_png(first)
+    if (width, height) != (SIZE, SIZE):
+        raise Failure("%dx%d, not the window's size" % (width, height))
+    with open(first, "rb") as f:
+        kept = f.read()
+    viewer.xdotool("windowsize", viewer.window, "300", "200")
+    viewer.wait_for_picture("the resized window", lambda p: (p.width, p.height) == (300, 200))
+    viewer.keys("F12")
+    names = viewer.wait_for_stdout("a second line", lambda text: len(saved.findall(text)) == 2 and saved.findall(text))
+    second = names[1]
+    if second == first or read_png(second)[:2] != (300, 200):
+        raise Failure("the second picture: %s, %s" % (second, read_png(second)[:2]))
+    with open(first, "rb") as f:
+        if f.read() != kept:
+            raise Failure("the first picture was overwritten")
+    if sorted(os.listdir(scratch.path)) != sorted(os.path.basename(n) for n in names):
+        raise Failure("left in the directory: %s" % os.listdir(scratch.path))
+
+
+@viewer_case("rifle")
+def view_h_prints_the_bindings(viewer):
+    viewer.wait_for_model("the rifle", ModelPicture.framed)
+    viewer.keys("h")
+    text = viewer.wait_for_stdout("the bindings", lambda t: "Escape" in t and t)
+    for binding in ("left drag", "middle drag", "wheel", "space", "Page Down", "F12", "a / s"):
+        if binding not in text:
+            raise Failure("%r is not in %r" % (binding, text))
+
+
+@viewer_case("cube_without_map")
+def view_picture_keeps_its_aspect_ratio_when_resized(viewer):
+    square = viewer.stop_turning()
+    ratio = square.extent()[0] / square.extent()[1]
+    x, y = square.centre()
+    for width, height in ((512, 256), (200, 400)):
+        viewer.xdotool("windowsize", viewer.window, str(width), str(height))
+        viewer.wait_for_picture("the %dx%d window" % (width, height),
+                                lambda p: (p.width, p.height) == (width, height))
+        shaped = viewer.still()
+        got = shaped.extent()[0] / shaped.extent()[1]
+        # The shorter side spans the field of view: the picture scales with it.
+        scale = min(width, height) / SIZE
+        if abs(got - ratio) > 0.08 * ratio or abs(shaped.extent()[1] - scale * square.extent()[1]) > 6 \
+                or not framed_near(shaped, width / 2 + scale * (x - SIZE / 2),
+                                   height / 2 + scale * (y - SIZE / 2), 6):
+            raise Failure("%dx%d: %s (square: %s)" % (width, height, shaped.describe(), square.describe()))
+
+
+def view_model_reloads_when_its_file_changes(paths):
+    with Scratch() as scratch:
+        model = scratch.file("model.3ds")
+        shutil.copy(paths.rifle, model)  # its map is not beside it: grey
+        viewer = ModelViewer(paths.view, paths.close_request, [model])
+        try:
+            viewer.wait_for_model("the grey rifle", lambda p: p.framed() and p.saturated == 0)
+            shutil.copy(paths.cube_map, scratch.file("test.png"))
+            shutil.copy(paths.cube_with_map, scratch.file("new.3ds"))
+            os.replace(scratch.file("new.3ds"), model)
+            viewer.wait_for_model("the cube in the colours of its map",
+                                  lambda p: p.framed() and p.saturated > len(p.model) // 2)
+            viewer.wait_for_title(title_of("model.3ds", 1, 1))
+        finally:
+            viewer.stop()
 
 
 @viewer_case("rifle")
 def view_close_request_quits_with_zero(viewer):
-    wait_for("the running title", lambda: TITLE.match(viewer.title()))
+    viewer.wait_for_title(RIFLE_TITLE)
     viewer.send_close_request()
     viewer.wait_for_exit()
 
 
-def run_for_failure(command, env):
+def run_for_failure(command, env, cwd=None):
     try:
         return subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=WAIT)
+                              timeout=WAIT, cwd=cwd)
     except subprocess.TimeoutExpired:
         raise Failure("%s did not end" % " ".join(command))
 
@@ -232,17 +545,46 @@ def without_display():
     return {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
 
 
+def bad_arguments(program):
+    return re.compile(re.escape(program) + r": bad arguments: \S.*")
+
+
 def view_wrong_usage_and_missing_files_fail_before_any_window(paths):
     # No display at all: these must be told apart before one is needed.
     env = without_display()
-    for arguments in ([], [paths.rifle, paths.rifle], [""], ["--model"]):
-        expect_failure(run_for_failure([paths.view] + arguments, env), 2, [VIEW_USAGE[:-1]])
-    helped = run_for_failure([paths.view, "--help"], env)
-    if helped.returncode != 0 or helped.stdout.decode() != VIEW_USAGE or helped.stderr:
-        raise Failure("--help: exit code %d, %r, %r" % (helped.returncode, helped.stdout, helped.stderr))
+    for arguments in ([], [""], ["--model", paths.rifle], ["--bogus", paths.rifle], ["-x", paths.rifle]):
+        try:
+            expect_failure(run_for_failure([paths.view] + arguments, env), 2, [bad_arguments("kv248-view")])
+        except Failure as failure:
+            raise Failure("%s: %s" % (arguments, failure))
     missing = os.path.join(os.path.dirname(paths.rifle), "no-such-model.3ds")
     expect_failure(run_for_failure([paths.view, missing], env), 2,
                    ["kv248-view: cannot open %s: No such file or directory" % missing])
+    empty = tempfile.mkdtemp(prefix="kv248-tools-e2e-")
+    try:
+        expect_failure(run_for_failure([paths.view, empty], env), 2,
+                       ["kv248-view: %s: no 3DS files in it" % empty])
+    finally:
+        os.rmdir(empty)
+
+
+def view_info_tells_what_a_model_holds_without_a_window(paths):
+    result = run_for_failure([paths.view, "--info", paths.cubes_missing_map, paths.rifle], without_display())
+    text = result.stdout.decode()
+    expected = [
+        paths.cubes_missing_map + ": 5 objects, 130 vertices, 60 faces, 5 materials",
+        '  object "Quader01": 26 vertices, 12 faces',
+        '  material "01 - Default": diffuse 109 0 5, map beretta_.jpg (missing)',
+        "  missing maps: beretta_.jpg",
+        paths.rifle + ": ",
+        "  missing maps: none",
+    ]
+    if result.returncode != 0 or any(line not in text for line in expected):
+        raise Failure("exit code %d, %r" % (result.returncode, text))
+    if "map m_rifl.bmp" not in text.split(paths.rifle + ":")[1]:
+        raise Failure("the rifle's map is not named: %r" % text)
+    expect_failure(run_for_failure([paths.view, "--info", paths.not_3ds], without_display()), 2,
+                   ["kv248-view: " + paths.not_3ds + NO_TRIANGLES[:-1]])
 
 
 def view_file_without_a_model_fails_with_one_line(paths):
@@ -250,18 +592,37 @@ def view_file_without_a_model_fails_with_one_line(paths):
     try:
         expect_failure(run_for_failure([paths.view, paths.not_3ds], server.env), 2,
                        ["kv248-view: " + paths.not_3ds + NO_TRIANGLES[:-1]])
-        # Told apart before a window opens: a directory is no file at all.
-        directory = os.path.dirname(paths.not_3ds)
-        expect_failure(run_for_failure([paths.view, directory], server.env), 2,
-                       ["kv248-view: cannot open %s: is a directory" % directory])
+        # Told apart before a window opens: a device is no model file.
+        expect_failure(run_for_failure([paths.view, "/dev/zero"], server.env), 2,
+                       ["kv248-view: cannot open /dev/zero: is a device"])
     finally:
         server.stop()
 
 
+def tools_help_and_version_everywhere(paths):
+    for program, name in ((paths.view, "kv248-view"), (paths.snapshot, "kv248-snapshot"),
+                          (paths.thumbnailer, "kv248-thumbnailer")):
+        for flag in ("--help", "-h"):
+            helped = run_for_failure([program, flag], without_display())
+            text = helped.stdout.decode()
+            if helped.returncode != 0 or helped.stderr or EXIT_CODES not in text \
+                    or "Usage: " + name not in text:
+                raise Failure("%s %s: exit code %d, %r, %r" % (name, flag, helped.returncode, text,
+                                                              helped.stderr))
+        version = run_for_failure([program, "--version"], without_display())
+        if version.returncode != 0 or not re.fullmatch(re.escape(name) + r" \d+\.\d+\.\d+\n",
+                                                       version.stdout.decode()):
+            raise Failure("%s --version: %d, %r" % (name, version.returncode, version.stdout))
+    text = run_for_failure([paths.view, "--help"], without_display()).stdout.decode()
+    if "F12" not in text or "Page Down" not in text:
+        raise Failure("kv248-view --help does not list the bindings: %r" % text)
+
+
 # The snapshot.
 
-def read_png(path):
-    """(width, height, rgb rows top first) of an 8-bit RGB, non-interlaced PNG."""
+def read_png(path, channels=3):
+    """(width, height, pixel rows top first) of an 8-bit RGB (channels 3) or
+    RGBA (channels 4) non-interlaced PNG."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
@@ -283,19 +644,21 @@ def read_png(path):
             break
         pos += 12 + length
     width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour != 2 or interlace != 0:
-        raise Failure("expected 8-bit RGB without interlace, got %s" % (header,))
+    if depth != 8 or colour != {3: 2, 4: 6}[channels] or interlace != 0:
+        raise Failure("expected 8-bit %s without interlace, got %s"
+                      % ({3: "RGB", 4: "RGBA"}[channels], header))
     raw = zlib.decompress(compressed)
-    stride = 3 * width
+    n = channels
+    stride = n * width
     rows = []
     previous = bytearray(stride)
     for y in range(height):
         kind = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            left = line[i - 3] if i >= 3 else 0
+            left = line[i - n] if i >= n else 0
             up = previous[i]
-            corner = previous[i - 3] if i >= 3 else 0
+            corner = previous[i - n] if i >= n else 0
             if kind == 1:
                 line[i] = (line[i] + left) & 0xff
             elif kind == 2:
@@ -328,10 +691,15 @@ class Scratch:
         return os.path.join(self.path, name)
 
 
+MISSING_MAP = re.compile(r"kv248-snapshot: .*: .*\bmap\b.*")
+
+
 def snapshot(paths, out, *arguments):
-    """Runs kv248-snapshot; a failure unless it ends with 0 and says nothing."""
+    """Runs kv248-snapshot; a failure unless it ends with 0 and says
+    nothing but the warnings of maps that are missing."""
     result = run_for_failure([paths.snapshot] + list(arguments) + ["-o", out], without_display())
-    if result.returncode != 0 or result.stdout or result.stderr:
+    warnings = result.stderr.decode(errors="replace").splitlines()
+    if result.returncode != 0 or result.stdout or not all(MISSING_MAP.fullmatch(w) for w in warnings):
         raise Failure("kv248-snapshot %s: exit code %d, %r" % (
             " ".join(arguments), result.returncode, result.stderr.decode(errors="replace")))
     return read_png(out)
@@ -362,15 +730,30 @@ def snapshot_model_is_framed_on_its_background(paths):
             raise Failure("the cube with its map: " + cube.describe())
 
 
-def snapshot_size_and_frames_shape_the_picture(paths):
+def snapshot_size_keeps_the_aspect_and_frames_set_the_angle(paths):
     with Scratch() as scratch:
-        wide = ModelPicture(*snapshot(paths, scratch.file("wide.png"), "--model",
-                                      paths.cube_without_map, "--size", "320x200", "--frames", "1"))
-        # The projection keeps aspect 1 (as the window does): stretched, and
-        # centred (at 0 degrees the cube faces the camera squarely).
-        if (wide.width, wide.height) != (320, 200) or not framed_near(wide, 160, 100) \
-                or not 1.45 <= wide.extent()[0] / wide.extent()[1] <= 1.75:
-            raise Failure("320x200: " + wide.describe())
+        square = ModelPicture(*snapshot(paths, scratch.file("square.png"), "--model",
+                                        paths.cube_without_map, "--frames", "1"))
+        ratio = square.extent()[0] / square.extent()[1]
+        x, y = square.centre()
+        for width, height in ((320, 200), (128, 512)):
+            shaped = ModelPicture(*snapshot(paths, scratch.file("shaped.png"), "--model",
+                                            paths.cube_without_map, "--size", "%dx%d" % (width, height),
+                                            "--frames", "1"))
+            got = shaped.extent()[0] / shaped.extent()[1]
+            # The shorter side spans the field of view: the picture scales with it.
+            scale = min(width, height) / SIZE
+            centre = (width / 2 + scale * (x - SIZE / 2), height / 2 + scale * (y - SIZE / 2))
+            if (shaped.width, shaped.height) != (width, height) \
+                    or not framed_near(shaped, *centre, tolerance=4) or abs(got - ratio) > 0.06 * ratio:
+                raise Failure("%dx%d: %s (square: %s)" % (width, height, shaped.describe(),
+                                                         square.describe()))
+        # The demonstration's spheres stay round in a wide picture.
+        wide = harness.Picture(*snapshot(paths, scratch.file("wide.png"), "--size", "512x256",
+                                         "--frames", "1"))
+        runs = wide.runs()
+        if len(runs) != 3 or any(abs((last - first + 1) - wide.extent()[1]) > 3 for first, last in runs):
+            raise Failure("512x256 spheres: " + wide.describe())
         first = ModelPicture(*snapshot(paths, scratch.file("a.png"), "--model", paths.rifle,
                                        "--frames", "1"))
         side = ModelPicture(*snapshot(paths, scratch.file("b.png"), "--model", paths.rifle,
@@ -378,9 +761,91 @@ def snapshot_size_and_frames_shape_the_picture(paths):
         # End-on at 0 degrees, side-on at 90: far wider.
         if not first.framed() or not side.framed() or side.extent()[0] < 2 * first.extent()[0]:
             raise Failure("frames 1: %s; frames 91: %s" % (first.describe(), side.describe()))
+        # Frame N is drawn at once, turned N - 1 degrees: the same picture as --angle.
+        angle = snapshot(paths, scratch.file("c.png"), "--model", paths.rifle, "--angle", "90")
+        if angle != read_png(scratch.file("b.png")):
+            raise Failure("--angle 90 is not --frames 91")
+        started = harness.time.monotonic()
+        late = snapshot(paths, scratch.file("d.png"), "--model", paths.rifle, "--frames", "1000000")
+        wrapped = snapshot(paths, scratch.file("e.png"), "--model", paths.rifle, "--angle",
+                           str((1000000 - 1) % 360))
+        if late != wrapped or harness.time.monotonic() - started > 20:
+            raise Failure("--frames 1000000 is not the angle within one turn, or took long")
 
 
-def snapshot_bad_arguments_get_the_usage_line(paths):
+def snapshot_flat_models_are_seen_from_above(paths):
+    with Scratch() as scratch:
+        # A flat plane: edge-on at the height of the camera it would be a line.
+        plane = ModelPicture(*snapshot(paths, scratch.file("flat.png"), "--model", paths.flat))
+        if not plane.framed() or len(plane.model) < SIZE * SIZE // 20:
+            raise Failure("the flat model: " + plane.describe())
+
+
+def three_ds(vertices, faces, version=True):
+    """A 3DS file of one object: the vertices (x, y, z) and faces (a, b, c),
+    with a version chunk first unless told otherwise."""
+    def chunk(ident, payload):
+        return struct.pack("<HI", ident, 6 + len(payload)) + payload
+    points = struct.pack("<H", len(vertices)) + b"".join(struct.pack("<3f", *v) for v in vertices)
+    triangles = struct.pack("<H", len(faces)) + b"".join(struct.pack("<4H", *f, 0) for f in faces)
+    mesh = chunk(0x4100, chunk(0x4110, points) + chunk(0x4120, triangles))
+    editor = chunk(0x3D3D, chunk(0x4000, b"thing\0" + mesh))
+    return chunk(0x4D4D, (chunk(0x0002, struct.pack("<I", 3)) if version else b"") + editor)
+
+
+def snapshot_models_that_show_nothing_are_refused(paths):
+    with Scratch() as scratch:
+        # Triangles all of whose corners coincide cover no pixel.
+        model = scratch.file("point.3ds")
+        with open(model, "wb") as f:
+            f.write(three_ds([(1, 2, 3)] * 3, [(0, 1, 2), (2, 1, 0)]))
+        out = scratch.file("never.png")
+        for program, arguments in ((paths.snapshot, ["--model", model, "-o", out]),
+                                   (paths.thumbnailer, ["-s", "64", model, out])):
+            name = os.path.basename(program)
+            expect_failure(run_for_failure([program] + arguments, without_display()), 2,
+                           ["%s: %s: nothing to show (no face of the model covers a pixel)" % (name, model)])
+            if os.path.exists(out):
+                raise Failure("%s wrote a picture" % name)
+
+
+def snapshot_many_models_into_a_directory_in_one_run(paths):
+    with Scratch() as scratch:
+        for sub in ("a", "b"):
+            os.mkdir(scratch.file(sub))
+            shutil.copy(paths.cube_without_map, scratch.file(sub + "/cube.3ds"))
+        out = scratch.file("pictures")
+        os.mkdir(out)
+        result = run_for_failure([paths.snapshot, "-o", out, scratch.file("a/cube.3ds"),
+                                  scratch.file("b/cube.3ds"), paths.not_3ds, paths.rifles],
+                                 without_display())
+        lines = result.stdout.decode().splitlines()
+        expected = [
+            "[1/5] %s -> %s/cube.png" % (scratch.file("a/cube.3ds"), out),
+            "[2/5] %s -> %s/cube-2.png" % (scratch.file("b/cube.3ds"), out),
+            "[3/5] %s -> %s/wrong.png failed" % (paths.not_3ds, out),
+            "[4/5] %s/mar_rifle.3ds -> %s/mar_rifle.png" % (paths.rifles, out),
+            "[5/5] %s/mp5_sil.3ds -> %s/mp5_sil.png" % (paths.rifles, out),
+            "4 of 5 pictures written, 1 failed",
+        ]
+        if result.returncode != 2 or lines != expected:
+            raise Failure("exit code %d, %r" % (result.returncode, lines))
+        errors = [line for line in result.stderr.decode().splitlines() if not MISSING_MAP.fullmatch(line)]
+        if errors != ["kv248-snapshot: " + paths.not_3ds + NO_TRIANGLES[:-1]]:
+            raise Failure("standard error: %r" % errors)
+        if sorted(os.listdir(out)) != ["cube-2.png", "cube.png", "mar_rifle.png", "mp5_sil.png"]:
+            raise Failure("pictures: %s" % os.listdir(out))
+        for name in os.listdir(out):
+            if not ModelPicture(*read_png(os.path.join(out, name))).framed():
+                raise Failure(name + " shows no framed model")
+        # Several models need a directory to go to.
+        expect_failure(run_for_failure([paths.snapshot, "-o", scratch.file("one.png"), paths.rifle,
+                                        paths.rifle], without_display()), 2,
+                       ["kv248-snapshot: cannot write %s: several pictures need an existing directory "
+                        "there" % scratch.file("one.png")])
+
+
+def snapshot_bad_arguments_say_why_in_one_line(paths):
     with Scratch() as scratch:
         out = scratch.file("never.png")
         cases = [
@@ -389,28 +854,38 @@ def snapshot_bad_arguments_get_the_usage_line(paths):
             ["--model", paths.rifle],
             ["--size", "0x5", "-o", out],
             ["--size", "64", "-o", out],
-            ["--size", "64x64x", "-o", out],
+            ["--size=64x64x", "-o", out],
             ["--size", "4097x64", "-o", out],
             ["--size", "-64x64", "-o", out],
             ["--frames", "0", "-o", out],
             ["--frames", "-3", "-o", out],
-            ["--frames", "1e3", "-o", out],
+            ["--frames=1e3", "-o", out],
             ["--frames", "1000001", "-o", out],
+            ["--frames", "2", "--angle", "3", "-o", out],
             ["--bogus", "-o", out],
-            ["extra", "-o", out],
             ["-o", out, "-o", out],
             ["--model", "", "-o", out],
             ["-o", ""],
+            ["-o", "--size"],
+            ["-o", "--size", "64x64"],
         ]
-        reason = re.compile(r"kv248-snapshot: \S.*")
         for arguments in cases:
             try:
                 expect_failure(run_for_failure([paths.snapshot] + arguments, without_display()),
-                               2, [reason, SNAPSHOT_USAGE])
+                               2, [bad_arguments("kv248-snapshot")])
             except Failure as failure:
                 raise Failure("%s: %s" % (arguments, failure))
-            if os.path.exists(out):
+            if os.path.exists(out) or os.path.exists("--size"):
                 raise Failure("%s wrote a picture" % arguments)
+        # Both spellings of a value, and names that start with a dash after --.
+        shutil.copy(paths.cube_without_map, scratch.file("-cube.3ds"))
+        snapshot(paths, scratch.file("a.png"), "--size=64x48", "--frames=2")
+        if read_png(scratch.file("a.png"))[:2] != (64, 48):
+            raise Failure("--size=64x48")
+        result = run_for_failure([paths.snapshot, "-o", "b.png", "--", "-cube.3ds"], without_display(),
+                                 cwd=scratch.path)
+        if result.returncode != 0 or not ModelPicture(*read_png(scratch.file("b.png"))).framed():
+            raise Failure("-- -cube.3ds: %d, %r" % (result.returncode, result.stderr))
 
 
 def snapshot_bad_files_fail_with_one_line(paths):
@@ -450,7 +925,9 @@ def snapshot_pipes_and_special_files_never_block(paths):
                                    stderr=subprocess.PIPE, timeout=WAIT)
         except subprocess.TimeoutExpired:
             raise Failure("a model from a pipe did not end")
-        if piped.returncode != 0 or piped.stderr or not ModelPicture(*read_png(out)).framed():
+        warnings = piped.stderr.decode().splitlines()
+        if piped.returncode != 0 or not ModelPicture(*read_png(out)).framed() or len(warnings) != 1 \
+                or not MISSING_MAP.fullmatch(warnings[0]) or "m_rifl.bmp" not in warnings[0].lower():
             raise Failure("a model from a pipe: exit code %d, %r" % (piped.returncode, piped.stderr))
         # A FIFO without a writer reads as empty at once.
         fifo = scratch.file("fifo.3ds")
@@ -506,6 +983,102 @@ def snapshot_no_headless_context_says_why(paths):
             raise Failure("a picture was written")
 
 
+# The thumbnailer, and what desktops find it by.
+
+class Installed:
+    """The project installed into a private prefix by cmake --install."""
+
+    def __enter__(self):
+        self.scratch = Scratch().__enter__()
+        self.prefix = self.scratch.file("prefix")
+        result = subprocess.run(["cmake", "--install", self.build, "--prefix", self.prefix,
+                                 "--component", "thumbnailer"],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        if result.returncode != 0:
+            raise Failure("cmake --install: " + result.stdout.decode(errors="replace"))
+        return self
+
+    def __init__(self, build):
+        self.build = build
+
+    def __exit__(self, *exc):
+        self.scratch.__exit__(*exc)
+
+
+def exec_line(entry):
+    with open(entry) as f:
+        for line in f:
+            if line.startswith("Exec="):
+                return line[len("Exec="):].strip()
+    raise Failure("no Exec line in " + entry)
+
+
+def thumbnail_is_right(path, size):
+    width, height, rgba = read_png(path, channels=4)
+    if (width, height) != (size, size):
+        raise Failure("%s is %dx%d, not %dx%d" % (path, width, height, size, size))
+    alpha = rgba[3::4]
+    corners = [alpha[0], alpha[size - 1], alpha[(size - 1) * size], alpha[size * size - 1]]
+    opaque = sum(1 for a in alpha if a == 255)
+    if any(corners) or opaque < size * size // 20 or alpha[(size // 2) * size + size // 2] != 255:
+        raise Failure("not a model on a transparent background: corners %s, %d opaque" % (corners, opaque))
+
+
+def thumbnailer_runs_from_its_installed_entry(paths):
+    with Installed(paths.build) as installed:
+        entry = os.path.join(installed.prefix, "share", "thumbnailers", "kv248.thumbnailer")
+        with open(entry) as f:
+            text = f.read()
+        if "MimeType=model/x-3ds;" not in text:
+            raise Failure("the entry names no MIME type: %r" % text)
+        command = exec_line(entry)
+        for size in (128, 256):
+            out = installed.scratch.file("thumb-%d.png" % size)
+            # As a file manager does: the fields substituted, the line split as a shell would.
+            words = [w.replace("%s", str(size)).replace("%i", paths.rifle).replace("%o", out)
+                     for w in shlex.split(command)]
+            if not words[0].startswith(installed.prefix):
+                raise Failure("the entry runs %s, not the installed program" % words[0])
+            result = run_for_failure(words, without_display())
+            if result.returncode != 0 or result.stdout or result.stderr:
+                raise Failure("%s: %d, %r" % (words, result.returncode, result.stderr))
+            thumbnail_is_right(out, size)
+        # What it cannot read is said in one line, and nothing is written.
+        out = installed.scratch.file("never.png")
+        expect_failure(run_for_failure([words[0], "-s", "64", paths.not_3ds, out], without_display()), 2,
+                       ["kv248-thumbnailer: " + paths.not_3ds + NO_TRIANGLES[:-1]])
+        expect_failure(run_for_failure([words[0], "-s", "0", paths.rifle, out], without_display()), 2,
+                       [bad_arguments("kv248-thumbnailer")])
+        if os.path.exists(out):
+            raise Failure("a thumbnail was written for a bad input")
+
+
+def thumbnailer_mime_type_tells_models_from_roms_by_content(paths):
+    if shutil.which("xdg-mime") is None or shutil.which("gio") is None:
+        raise Failure("xdg-mime and gio are needed (xdg-utils, libglib2.0-bin)")
+    with Installed(paths.build) as installed:
+        files = installed.scratch
+        shutil.copy(paths.rifle, files.file("rifle.3ds"))
+        with open(files.file("editor-first.3ds"), "wb") as f:
+            # A model whose first child is the editor chunk, not the version.
+            f.write(three_ds([(0, 0, 0), (1, 0, 0), (0, 1, 0)], [(0, 1, 2)], version=False))
+        with open(files.file("game.3ds"), "wb") as f:
+            # A Nintendo 3DS ROM: a signature, then the NCSD header at 256.
+            f.write(b"MM" + bytes(range(254)) + b"NCSD" + bytes(252))
+        with open(files.file("huge.3ds"), "wb") as f:
+            # The main chunk id, but a length no model has and no known child.
+            f.write(struct.pack("<HI", 0x4D4D, 0xFFFFFF00) + b"\x11\x22" + bytes(64))
+        env = dict(without_display(), XDG_CURRENT_DESKTOP="GNOME",
+                   XDG_DATA_DIRS=os.path.join(installed.prefix, "share") + ":/usr/share",
+                   XDG_DATA_HOME=files.file("no-home"))
+        for name, ours in (("rifle.3ds", True), ("editor-first.3ds", True), ("game.3ds", False),
+                           ("huge.3ds", False)):
+            result = run_for_failure(["xdg-mime", "query", "filetype", files.file(name)], env)
+            kind = result.stdout.decode().strip()
+            if (kind == "model/x-3ds") != ours:
+                raise Failure("%s is %r" % (name, kind))
+
+
 def camel_case(name):
     first, *rest = name.split("_")
     return first + "".join(part[:1].upper() + part[1:] for part in rest)
@@ -514,7 +1087,7 @@ def camel_case(name):
 # view_left_arrow_pans_and_escape_quits is view.leftArrowPansAndEscapeQuits.
 CASES = {}
 for _name, _function in list(globals().items()):
-    for _prefix in ("view_", "snapshot_"):
+    for _prefix in ("view_", "snapshot_", "thumbnailer_", "tools_"):
         if _name.startswith(_prefix) and callable(_function):
             CASES[_prefix[:-1] + "." + camel_case(_name[len(_prefix):])] = _function
 
@@ -524,7 +1097,10 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--view", required=True)
     parser.add_argument("--snapshot", required=True)
+    parser.add_argument("--thumbnailer", required=True)
     parser.add_argument("--close-request", required=True)
+    parser.add_argument("--send-drop", required=True)
+    parser.add_argument("--build", required=True)
     parser.add_argument("--data", required=True)
     parser.add_argument("--tools-data", required=True)
     arguments = parser.parse_args()

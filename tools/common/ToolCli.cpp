@@ -79,6 +79,12 @@ CLI::Validator fileName()
         "FILE");
 }
 
+CLI::Validator nonEmpty()
+{
+    return CLI::Validator([](std::string& value) { return value.empty() ? std::string("an empty name") : std::string(); },
+                          "NAME");
+}
+
 bool parsePictureSize(const std::string& text, int maxSide, int& width, int& height)
 {
     const std::size_t x = text.find('x');

@@ -51,6 +51,10 @@ private:
 /// Checks the value of an option that names a file: not empty, not starting with a dash.
 CLI::Validator fileName();
 
+/// Checks a name given without an option: not empty. (One that starts with a
+/// dash is taken for an option unless it comes after `--`.)
+CLI::Validator nonEmpty();
+
 /// Checks "WxH", each side a whole number from 1 to maxSide.
 CLI::Validator pictureSize(int maxSide);
 

@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     double angle = 0.0;
     app.add_option("--model", model, "A 3DS model to render (the same as naming it after the options)")
         ->check(fileName());
-    app.add_option("models", models, "3DS models, or directories of them")->check(fileName());
+    app.add_option("models", models, "3DS models, or directories of them")->check(nonEmpty());
     app.add_option("-o,--output", output, "The PNG to write, or the directory for several")
         ->required()
         ->check(fileName());

@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     CLI::App& app = cli.app();
     std::vector<std::string> names;
     bool info = false;
-    app.add_option("models", names, "3DS models, or directories of them")->required()->check(fileName());
+    app.add_option("models", names, "3DS models, or directories of them")->required()->check(nonEmpty());
     app.add_flag("--info", info, "Print what each model holds (objects, materials, maps) and open no window");
     const int parsed = cli.parse(argc, argv);
     if (parsed >= 0)
