@@ -1,6 +1,8 @@
 #include "ModelFraming.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -15,11 +17,18 @@ namespace {
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
+// A mesh whose faces use every vertex (the last one again to fill the last face).
 Model_3DS::Mesh meshOf(const std::vector<float>& vertices)
 {
     Model_3DS::Mesh mesh;
     mesh.vertices = vertices;
     mesh.vertexCount = int(vertices.size() / 3);
+    Model_3DS::FaceGroup group;
+    for (int i = 0; i < mesh.vertexCount || group.indices.size() % 3 != 0; ++i)
+        group.indices.push_back(std::uint16_t(std::min(i, mesh.vertexCount - 1)));
+    group.indexCount = int(group.indices.size());
+    mesh.faceGroups.push_back(group);
+    mesh.faceGroupCount = 1;
     return mesh;
 }
 

@@ -1,9 +1,12 @@
 #include "ModelFraming.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
+#include "PreparedModel.h"
 #include "kv248/model/Model_3DS.h"
 
 namespace kv248::tools {
@@ -11,20 +14,32 @@ namespace kv248::tools {
 ModelFraming::ModelFraming(const Model_3DS& model)
 {
     for (const Model_3DS::Mesh& mesh : model.meshes) {
-        const std::size_t count = std::size_t(mesh.vertexCount > 0 ? mesh.vertexCount : 0);
-        for (std::size_t i = 0; i < count && 3 * i + 2 < mesh.vertices.size(); ++i) {
-            const float* v = &mesh.vertices[3 * i];
-            if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
-                continue;
-            for (int axis = 0; axis < 3; ++axis) {
-                if (!found || v[axis] < low[axis])
-                    low[axis] = v[axis];
-                if (!found || v[axis] > high[axis])
-                    high[axis] = v[axis];
-            }
-            found = true;
-        }
+        const std::size_t count = std::min(std::size_t(std::max(mesh.vertexCount, 0)), mesh.vertices.size() / 3);
+        for (const Model_3DS::FaceGroup& group : mesh.faceGroups)
+            for (const std::uint16_t index : group.indices)
+                if (index < count)
+                    include(&mesh.vertices[3 * std::size_t(index)]);
     }
+}
+
+ModelFraming::ModelFraming(const PreparedModel& model)
+{
+    for (const PreparedMesh& mesh : model.meshes)
+        for (std::size_t i = 0; i + 2 < mesh.positions.size(); i += 3)
+            include(&mesh.positions[i]);
+}
+
+void ModelFraming::include(const float* v)
+{
+    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
+        return;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!found || v[axis] < low[axis])
+            low[axis] = v[axis];
+        if (!found || v[axis] > high[axis])
+            high[axis] = v[axis];
+    }
+    found = true;
 }
 
 Vec3 ModelFraming::boxMin() const

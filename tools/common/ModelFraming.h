@@ -10,6 +10,8 @@ class Model_3DS;
 
 namespace kv248::tools {
 
+struct PreparedModel;
+
 /// The bounding box of a model's vertices and the placement that fits it into
 /// the view a frame starts with (camera 10 units from the origin, 60° field
 /// of view both ways, since the aspect is 1). The box centre goes to the
@@ -18,8 +20,9 @@ namespace kv248::tools {
 /// every turn, gets the radius framedRadius: seen from the camera it spans
 /// asin(4.5 / 10) = 26.7° of the view's 30° half angle.
 ///
-/// Only vertices with three finite coordinates count. A model without any
-/// stays where it is, unscaled; a box without size (one point) is moved to
+/// Only the vertices that drawn faces use count, and of those only the ones
+/// with three finite coordinates: a file may keep unused vertices far away.
+/// A model without any stays where it is, unscaled; a box without size (one point) is moved to
 /// the origin but not scaled. The box is measured in double precision, so
 /// coordinates near the float limits neither overflow nor lose the centre.
 class ModelFraming {
@@ -27,8 +30,10 @@ public:
     /// Radius the box's bounding sphere gets.
     static constexpr double framedRadius = 4.5;
 
-    /// Measures the vertices of every mesh of model.
+    /// Measures the vertices that the face groups of every mesh of model use.
     explicit ModelFraming(const Model_3DS& model);
+    /// Measures the vertices of every prepared mesh (all of them drawn).
+    explicit ModelFraming(const PreparedModel& model);
 
     /// False when no vertex had three finite coordinates.
     bool hasBox() const { return found; }
@@ -48,6 +53,8 @@ public:
     void applyTo(Model_3DS& model) const;
 
 private:
+    void include(const float* vertex);
+
     bool found = false;
     double low[3] = {0.0, 0.0, 0.0};
     double high[3] = {0.0, 0.0, 0.0};

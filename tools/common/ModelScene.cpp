@@ -11,6 +11,7 @@
 #include "HeadLight.h"
 #include "ModelFile.h"
 #include "ModelFraming.h"
+#include "ModelNode.h"
 #include "kv248/math/Vec4.h"
 #include "kv248/model/Model_3DS.h"
 #include "kv248/scene/DummyObject.h"
@@ -106,11 +107,13 @@ std::string fileNameOf(const std::string& path)
 
 std::unique_ptr<SceneObject> makeModelNode(const std::string& loadPath, ModelSummary& summary)
 {
-    auto node = std::make_unique<Model>(loadPath);
+    auto node = std::make_unique<ModelNode>(loadPath);
     Model_3DS& data = *node->getModel();
-    groupUnlistedFaces(data);
     summarise(data, summary);
-    ModelFraming(data).applyTo(data);
+    // What the node draws, and what it could not find or read.
+    summary.triangles = node->prepared().triangleCount();
+    summary.warnings = node->warnings();
+    ModelFraming(node->prepared()).applyTo(data);
     return node;
 }
 
