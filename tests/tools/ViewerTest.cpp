@@ -1,0 +1,499 @@
+// The viewer's logic and what the tools share, driven directly: the
+// turntable camera, the model viewer against a real headless GL context and
+// real files, and the command line and output helpers.
+
+#include "ModelViewer.h"
+
+#include <GL/gl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DemoScene.h"
+#include "ModelFile.h"
+#include "OrbitCamera.h"
+#include "PngFile.h"
+#include "ShellGLTest.h"
+#include "ToolCli.h"
+#include "ViewState.h"
+
+namespace kv248::tools {
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+const std::string data3ds = std::string(KV248_TEST_DATA_DIR) + "/3ds/";
+const std::string cube = data3ds + "assimp/cube_with_diffuse_texture.3DS";
+const std::string rifles = data3ds + "assimp-nonbsd";
+const std::string rifle = rifles + "/mar_rifle.3ds";
+const std::string notAModel = data3ds + "online3dviewer/wrong.3ds";
+
+// A private directory, removed with what is in it.
+class Scratch {
+public:
+    Scratch()
+    {
+        char name[] = "/tmp/kv248-viewer-test-XXXXXX";
+        path_ = ::mkdtemp(name);
+    }
+    ~Scratch() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void copyFile(const std::string& from, const std::string& to)
+{
+    std::ofstream(to, std::ios::binary) << contents(from);
+}
+
+// --- the turntable
+
+TEST(OrbitCameraTest, turnsByTimeAloneWhateverTheFrameRate)
+{
+    for (int framesPerSecond : {10, 60, 400, 1000}) {
+        SCOPED_TRACE(framesPerSecond);
+        OrbitCamera camera;
+        for (int frame = 0; frame < 3 * framesPerSecond; ++frame)
+            camera.advance(1.0 / framesPerSecond);
+        EXPECT_NEAR(camera.yaw, 3 * OrbitCamera::turnsPerSecond, 1e-6);
+    }
+}
+
+TEST(OrbitCameraTest, anglesStayWithinOneTurnAndTheTiltShortOfThePoles)
+{
+    OrbitCamera camera;
+    camera.advance(1.0e7);
+    EXPECT_GE(camera.yaw, 0.0);
+    EXPECT_LT(camera.yaw, 360.0);
+    camera.setYaw(-30.0);
+    EXPECT_DOUBLE_EQ(camera.yaw, 330.0);
+    camera.turning = false;
+    camera.advance(5.0);
+    EXPECT_DOUBLE_EQ(camera.yaw, 330.0) << "stopped";
+
+    camera.orbit(60, 1000);
+    EXPECT_DOUBLE_EQ(camera.yaw, 0.0) << "30 degrees on, round to 0";
+    EXPECT_DOUBLE_EQ(camera.pitch, OrbitCamera::maxPitch);
+    camera.orbit(0, -10000);
+    EXPECT_DOUBLE_EQ(camera.pitch, -OrbitCamera::maxPitch);
+}
+
+TEST(OrbitCameraTest, zoomMovesTowardsTheCentreWithinBounds)
+{
+    OrbitCamera camera;
+    camera.zoom(1);
+    EXPECT_DOUBLE_EQ(camera.distance, 0.9 * OrbitCamera::startDistance);
+    camera.zoom(-1);
+    EXPECT_DOUBLE_EQ(camera.distance, OrbitCamera::startDistance);
+    camera.zoom(1000);
+    EXPECT_DOUBLE_EQ(camera.distance, OrbitCamera::minDistance);
+    camera.zoom(-1000);
+    EXPECT_DOUBLE_EQ(camera.distance, OrbitCamera::maxDistance);
+}
+
+TEST(OrbitCameraTest, panKeepsUpWithThePointerAndResetPutsEverythingBack)
+{
+    app::resetViewState();
+    OrbitCamera camera;
+    camera.pan(32, -16, 256);
+    // 256 pixels span 2 × 10 × tan 30° eye units at the centre's distance.
+    const double unit = 2.0 * 10.0 * std::tan(pi / 6.0) / 256.0;
+    EXPECT_NEAR(app::xOffset, 32 * unit, 1e-5);
+    EXPECT_NEAR(app::yOffset, 16 * unit, 1e-5) << "up on screen is up in the scene";
+    camera.orbit(100, 100);
+    camera.zoom(3);
+    camera.turning = false;
+    app::fov = 20.0f;
+    camera.reset();
+    EXPECT_EQ(camera.yaw, 0.0);
+    EXPECT_EQ(camera.pitch, OrbitCamera::startPitch);
+    EXPECT_EQ(camera.distance, OrbitCamera::startDistance);
+    EXPECT_TRUE(camera.turning);
+    EXPECT_EQ(app::fov, 60.0f);
+    EXPECT_EQ(app::xOffset, 0.0f);
+    EXPECT_EQ(app::yOffset, 0.0f);
+}
+
+using OrbitCameraGLTest = app::test::ShellGLTest;
+
+TEST_F(OrbitCameraGLTest, projectionKeepsTheFieldOfViewAcrossTheShorterSide)
+{
+    app::initGL();
+    const double cotangent = 1.0 / std::tan(pi / 6.0);
+    struct Row {
+        int width, height;
+        double xScale, yScale; // what the projection multiplies x and y by
+    };
+    const Row rows[] = {
+        {256, 256, cotangent, cotangent},
+        {512, 128, cotangent / 4, cotangent},
+        {128, 512, cotangent, cotangent / 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
+        OrbitCamera().drawFrame(row.width, row.height);
+        GLfloat m[16];
+        glGetFloatv(GL_PROJECTION_MATRIX, m);
+        EXPECT_NEAR(m[0], row.xScale, 1e-4);
+        EXPECT_NEAR(m[5], row.yScale, 1e-4);
+    }
+}
+
+// --- the viewer
+
+int clientWidth = 256;
+int clientHeight = 256;
+std::string windowTitle;
+
+void fixedClientRect(app::HWND, int* width, int* height)
+{
+    *width = clientWidth;
+    *height = clientHeight;
+}
+
+void keepTitle(app::HWND, const char* text)
+{
+    windowTitle = text;
+}
+
+class ModelViewerTest : public app::test::ShellGLTest {
+protected:
+    void SetUp() override
+    {
+        ShellGLTest::SetUp();
+        app::platform.getClientRect = fixedClientRect;
+        app::platform.setWindowText = keepTitle;
+        windowTitle.clear();
+        glViewport(0, 0, 256, 256);
+    }
+
+    static app::Message message(app::UINT code, app::WPARAM wParam = 0, int x = 0, int y = 0)
+    {
+        return app::Message{nullptr, code, wParam, app::makeLParam(x, y)};
+    }
+};
+
+std::string title(const std::string& name, int place, int count)
+{
+    return name + " \u2014 " + std::to_string(place) + "/" + std::to_string(count);
+}
+
+TEST_F(ModelViewerTest, opensFilesAndDirectoriesInOrderAndStepsRound)
+{
+    ModelViewer viewer("kv248-view");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(viewer.open({cube, rifles, data3ds + "none.3ds"}), 3u);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("kv248-view: cannot open " + data3ds + "none.3ds: No such file or directory\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(windowTitle, title("cube_with_diffuse_texture.3DS", 1, 3));
+    EXPECT_EQ(viewer.title(), windowTitle);
+    viewer.step(-1);
+    EXPECT_EQ(windowTitle, title("mp5_sil.3ds", 3, 3));
+    viewer.step(1);
+    EXPECT_EQ(windowTitle, title("cube_with_diffuse_texture.3DS", 1, 3));
+    viewer.step(1);
+    EXPECT_EQ(windowTitle, title("mar_rifle.3ds", 2, 3));
+
+    // Nothing usable keeps the list as it was.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(viewer.open({data3ds + "none.3ds"}), 0u);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(viewer.count(), 3u);
+}
+
+TEST_F(ModelViewerTest, aFileThatCannotBeShownSaysWhyAndTheOthersStillShow)
+{
+    ModelViewer viewer("kv248-view");
+    testing::internal::CaptureStderr();
+    viewer.open({notAModel, rifle});
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string why = notAModel + ": no triangles to show (not a 3DS file, or no mesh in it)";
+    EXPECT_EQ(said, "kv248-view: " + why + "\n");
+    EXPECT_EQ(viewer.problem(), why);
+    EXPECT_EQ(windowTitle, title("wrong.3ds", 1, 2) + " \u2014 " + why);
+    EXPECT_EQ(app::sg, nullptr) << "nothing shown for it";
+    viewer.frame(0.0); // draws the background alone
+    viewer.step(1);
+    EXPECT_EQ(viewer.problem(), "");
+    EXPECT_NE(app::sg, nullptr);
+    EXPECT_EQ(windowTitle, title("mar_rifle.3ds", 2, 2));
+}
+
+TEST_F(ModelViewerTest, inputsSteerTheTurntableAndLeaveTheRestToTheShell)
+{
+    using namespace app;
+    ModelViewer viewer("kv248-view");
+    viewer.open({rifle});
+    OrbitCamera& camera = viewer.camera();
+
+    EXPECT_TRUE(viewer.handle(message(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100)));
+    EXPECT_TRUE(viewer.handle(message(WM_MOUSEMOVE, MK_LBUTTON, 120, 90)));
+    EXPECT_DOUBLE_EQ(camera.yaw, 10.0);
+    EXPECT_DOUBLE_EQ(camera.pitch, OrbitCamera::startPitch - 5.0);
+    // From where the last move left the pointer, not from the press.
+    EXPECT_TRUE(viewer.handle(message(WM_MOUSEMOVE, MK_LBUTTON, 130, 90)));
+    EXPECT_DOUBLE_EQ(camera.yaw, 15.0);
+    EXPECT_EQ(xOffset, 0.0f) << "left drag orbits, it does not pan";
+
+    for (WPARAM panning : {WPARAM(MK_LBUTTON | MK_SHIFT), WPARAM(MK_MBUTTON)}) {
+        SCOPED_TRACE(panning);
+        xOffset = 0.0f;
+        viewer.handle(message(panning == MK_MBUTTON ? WM_MBUTTONDOWN : WM_LBUTTONDOWN, panning, 50, 50));
+        EXPECT_TRUE(viewer.handle(message(WM_MOUSEMOVE, panning, 60, 50)));
+        EXPECT_GT(xOffset, 0.0f);
+        EXPECT_DOUBLE_EQ(camera.yaw, 15.0);
+    }
+    EXPECT_TRUE(viewer.handle(message(WM_MOUSEMOVE, 0, 200, 200))) << "a move without a button does nothing";
+    EXPECT_DOUBLE_EQ(camera.yaw, 15.0);
+
+    EXPECT_TRUE(viewer.handle(message(WM_MOUSEWHEEL, WPARAM(120) << 16)));
+    EXPECT_DOUBLE_EQ(camera.distance, 9.0);
+    EXPECT_TRUE(viewer.handle(message(WM_MOUSEWHEEL, WPARAM(std::uint16_t(-240)) << 16)));
+    EXPECT_NEAR(camera.distance, 9.0 / 0.81, 1e-9);
+
+    EXPECT_TRUE(viewer.handle(message(WM_KEYDOWN, VK_SPACE)));
+    EXPECT_FALSE(camera.turning);
+    EXPECT_TRUE(viewer.handle(message(WM_KEYDOWN, VK_SPACE)));
+    EXPECT_TRUE(camera.turning);
+
+    EXPECT_TRUE(viewer.handle(message(WM_CHAR, 'r')));
+    EXPECT_EQ(camera.yaw, 0.0);
+    EXPECT_EQ(camera.distance, OrbitCamera::startDistance);
+    EXPECT_EQ(xOffset, 0.0f);
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(viewer.handle(message(WM_CHAR, 'h')));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), viewerBindings);
+
+    // The example's table stays the shell's: arrows, 'a', 's', the right
+    // button, Escape, resizing and closing.
+    for (const Message& shells : {message(WM_KEYDOWN, VK_LEFT), message(WM_KEYDOWN, VK_ESCAPE),
+                                  message(WM_CHAR, 'a'), message(WM_CHAR, 's'), message(WM_CHAR, 'R'),
+                                  message(WM_RBUTTONDOWN, MK_RBUTTON), message(WM_SIZE), message(WM_CLOSE)})
+        EXPECT_FALSE(viewer.handle(shells)) << shells.message << " " << shells.wParam;
+}
+
+TEST_F(ModelViewerTest, framesTurnByTheClockAndALongPauseDoesNotJump)
+{
+    ModelViewer viewer("kv248-view");
+    viewer.open({rifle});
+    for (int frame = 0; frame <= 400; ++frame)
+        viewer.frame(100.0 + frame / 400.0);
+    EXPECT_NEAR(viewer.camera().yaw, OrbitCamera::turnsPerSecond, 1e-6);
+    viewer.frame(160.0);
+    EXPECT_LE(viewer.camera().yaw, OrbitCamera::turnsPerSecond + 3.0 + 1e-6);
+    viewer.handle(message(app::WM_KEYDOWN, app::VK_SPACE));
+    const double stopped = viewer.camera().yaw;
+    viewer.frame(160.05);
+    EXPECT_EQ(viewer.camera().yaw, stopped);
+}
+
+TEST_F(ModelViewerTest, theModelShownIsLoadedAgainWhenItsFileChanges)
+{
+    Scratch scratch;
+    const std::string model = scratch.file("model.3ds");
+    copyFile(cube, model);
+    ModelViewer viewer("kv248-view");
+    testing::internal::CaptureStderr();
+    viewer.open({model});
+    viewer.frame(10.0);
+    const SceneGraph* first = app::sg;
+    viewer.frame(11.0);
+    EXPECT_EQ(app::sg, first) << "unchanged: not loaded again";
+
+    copyFile(rifle, scratch.file("new.3ds"));
+    ASSERT_EQ(std::rename(scratch.file("new.3ds").c_str(), model.c_str()), 0);
+    viewer.frame(12.0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(app::sg, first);
+    EXPECT_EQ(viewer.problem(), "");
+    EXPECT_EQ(windowTitle, title("model.3ds", 1, 1));
+
+    // Gone: said, and shown as gone; back: shown again.
+    std::remove(model.c_str());
+    testing::internal::CaptureStderr();
+    viewer.frame(13.0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot open " + model), std::string::npos);
+    EXPECT_EQ(app::sg, nullptr);
+    copyFile(rifle, model);
+    viewer.frame(14.0);
+    EXPECT_NE(app::sg, nullptr);
+}
+
+TEST_F(ModelViewerTest, f12SavesTheViewInTheCurrentDirectoryNeverOverwriting)
+{
+    Scratch scratch;
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(scratch.path().c_str()), 0);
+    {
+        ModelViewer viewer("kv248-view");
+        testing::internal::CaptureStderr();
+        viewer.open({rifle});
+        testing::internal::GetCapturedStderr();
+        std::vector<std::string> saved;
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 2; ++i) {
+            viewer.handle(message(app::WM_KEYDOWN, app::VK_F12));
+            viewer.frame(1.0 + i);
+            saved.push_back(viewer.lastScreenshot());
+        }
+        viewer.frame(3.0);
+        const std::string said = testing::internal::GetCapturedStdout();
+        char here[4096];
+        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+        EXPECT_EQ(saved[0], std::string(here) + "/kv248-view-mar_rifle.png");
+        EXPECT_EQ(saved[1], std::string(here) + "/kv248-view-mar_rifle-2.png");
+        EXPECT_EQ(said, "kv248-view: saved the view to " + saved[0] + "\nkv248-view: saved the view to " + saved[1]
+                            + "\n")
+            << "one line each, only when asked";
+        EXPECT_EQ(contents(saved[0]).substr(1, 3), "PNG");
+    }
+    ASSERT_EQ(::chdir(previous), 0);
+}
+
+// --- what the tools share
+
+TEST(ToolCliTest, parsesBothSpellingsAndRefusesWithAReason)
+{
+    struct Row {
+        const char* name;
+        std::vector<const char*> arguments;
+        int code;
+        std::string said; // the start of standard error
+    };
+    const Row rows[] = {
+        {"equalsSign", {"--size=64x32", "-o", "out.png"}, -1, ""},
+        {"space", {"--size", "64x32", "-o", "out.png"}, -1, ""},
+        {"dashNameAfterDoubleDash", {"-o", "out.png", "--", "-a.3ds"}, -1, ""},
+        {"help", {"--help"}, 0, ""},
+        {"version", {"--version"}, 0, ""},
+        {"unknownOption", {"--bogus", "-o", "out.png"}, 2, "tool: bad arguments: The following argument was not expected: --bogus"},
+        {"valueForgotten", {"-o", "--size", "64x32"}, 2, "tool: bad arguments: --output: '--size' looks like an option"},
+        {"badSize", {"--size", "64x0", "-o", "out.png"}, 2, "tool: bad arguments: --size: bad size 64x0"},
+        {"emptyName", {"-o", ""}, 2, "tool: bad arguments: --output: an empty name"},
+        {"missingOutput", {}, 2, "tool: bad arguments: --output is required"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ToolCli cli("tool", "A tool.");
+        std::string size = "1x1";
+        std::string output;
+        std::vector<std::string> models;
+        cli.app().add_option("--size", size)->check(pictureSize(4096));
+        cli.app().add_option("-o,--output", output)->required()->check(fileName());
+        cli.app().add_option("models", models)->check(nonEmpty());
+        std::vector<char*> argv = {const_cast<char*>("tool")};
+        for (const char* argument : row.arguments)
+            argv.push_back(const_cast<char*>(argument));
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(cli.parse(int(argv.size()), argv.data()), row.code);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.substr(0, row.said.size()), row.said) << err;
+        if (row.code == 2) {
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+        }
+        if (row.code == -1) {
+            const bool sized = std::string(row.name) != "dashNameAfterDoubleDash";
+            EXPECT_EQ(size, sized ? "64x32" : "1x1");
+            EXPECT_EQ(output, "out.png");
+        }
+        if (std::string(row.name) == "help") {
+            EXPECT_NE(out.find(exitCodesHelp()), std::string::npos) << out;
+        }
+        if (std::string(row.name) == "dashNameAfterDoubleDash") {
+            EXPECT_EQ(models, std::vector<std::string>{"-a.3ds"});
+        }
+    }
+}
+
+TEST(ToolCliTest, pictureSizesAreWholeSidesWithinTheBound)
+{
+    struct Row {
+        const char* text;
+        bool good;
+        int width, height;
+    };
+    const Row rows[] = {
+        {"1x1", true, 1, 1},     {"4096x17", true, 4096, 17}, {"4097x1", false, 0, 0}, {"0x5", false, 0, 0},
+        {"64", false, 0, 0},     {"64x", false, 0, 0},        {"x64", false, 0, 0},    {"-64x64", false, 0, 0},
+        {"64x64x", false, 0, 0}, {"+5x5", false, 0, 0},       {"1e3x5", false, 0, 0},  {"999999999999x1", false, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        int width = 0;
+        int height = 0;
+        EXPECT_EQ(parsePictureSize(row.text, 4096, width, height), row.good);
+        if (row.good) {
+            EXPECT_EQ(width, row.width);
+            EXPECT_EQ(height, row.height);
+        }
+    }
+}
+
+TEST(PngFileTest, aNewPictureNeverReplacesAFile)
+{
+    Scratch scratch;
+    std::ofstream(scratch.file("shot.png")) << "old";
+    std::ofstream(scratch.file("shot-2.png")) << "older";
+    Pixels pixels;
+    pixels.width = 2;
+    pixels.height = 1;
+    pixels.bytes = {1, 2, 3, 4, 5, 6};
+    std::string path;
+    std::string error;
+    ASSERT_TRUE(saveNewPng(scratch.path(), "shot", pixels, path, error)) << error;
+    EXPECT_EQ(path, scratch.file("shot-3.png"));
+    EXPECT_EQ(contents(scratch.file("shot.png")), "old");
+    EXPECT_EQ(contents(scratch.file("shot-2.png")), "older");
+    EXPECT_EQ(contents(path).substr(1, 3), "PNG");
+    // Nothing else is left behind (no temporary).
+    EXPECT_EQ(std::system(("test $(ls -A '" + scratch.path() + "' | wc -l) -eq 3").c_str()), 0);
+    EXPECT_FALSE(saveNewPng(scratch.file("no-such-directory"), "shot", pixels, path, error));
+    EXPECT_EQ(error, "No such file or directory");
+}
+
+TEST(ListModelsTest, directoriesGiveTheir3dsFilesInNameOrder)
+{
+    Scratch scratch;
+    for (const char* name : {"b.3ds", "A.3DS", "c.3Ds", "notes.txt", "x.3ds.bak"})
+        std::ofstream(scratch.file(name)) << "x";
+    ::mkdir(scratch.file("sub.3ds").c_str(), 0755);
+    std::ofstream(scratch.file("sub.3ds/inner.3ds")) << "x";
+    ::mkdir(scratch.file("empty").c_str(), 0755);
+
+    std::vector<std::string> problems;
+    const std::vector<std::string> models =
+        listModels({scratch.file("notes.txt"), scratch.path(), scratch.file("empty"), scratch.file("gone.3ds")},
+                   problems);
+    EXPECT_EQ(models, (std::vector<std::string>{scratch.file("notes.txt"), scratch.file("A.3DS"),
+                                                scratch.file("b.3ds"), scratch.file("c.3Ds")}))
+        << "a file named is taken as it is; a directory gives its own .3ds files, not its subdirectories'";
+    EXPECT_EQ(problems, (std::vector<std::string>{scratch.file("empty") + ": no 3DS files in it",
+                                                  "cannot open " + scratch.file("gone.3ds")
+                                                      + ": No such file or directory"}));
+}
+
+} // namespace
+} // namespace kv248::tools
