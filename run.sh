@@ -1,60 +1,90 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the viewer and runs it.
 #
-#   ./run.sh              the demonstration scene in kv248-example
-#   ./run.sh MODEL.3ds    that model in kv248-view
+#   ./run.sh                    the demonstration scene in kv248-example
+#   ./run.sh MODEL.3ds|DIR...   those models in kv248-view (a directory: its .3ds files)
 #
 # With a display, the window stays open until you quit it (Escape or the
 # window's close button). Without one, the demonstration runs in a private
 # virtual X server: after about two seconds a screenshot is saved, then
-# Escape ends the viewer and its exit code is reported; a model is rendered
-# by kv248-snapshot instead, into a PNG whose place is reported.
+# Escape ends the viewer and its exit code is reported; models are rendered
+# by kv248-snapshot instead, into PNGs whose places are reported. The build's
+# output goes to build-run/build.log and is shown only when the build fails.
 set -euo pipefail
 
+usage="usage: $0 [MODEL.3ds|DIRECTORY]..."
 if [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]; then
-  echo "usage: $0 [MODEL.3ds]"
+  echo "$usage"
   exit 0
 fi
-if [ $# -gt 1 ]; then
-  echo "usage: $0 [MODEL.3ds]" >&2
-  exit 2
-fi
-model=""
-if [ $# -eq 1 ]; then
+models=()
+for name in "$@"; do
   # Resolved before moving to the repository, so a relative name still works.
-  if [ ! -f "$1" ] || [ ! -r "$1" ]; then
-    echo "$0: cannot read $1" >&2
+  if [ ! -r "$name" ] || { [ ! -f "$name" ] && [ ! -d "$name" ]; }; then
+    echo "$0: cannot read $name" >&2
+    echo "$usage" >&2
     exit 2
   fi
-  model=$(cd "$(dirname -- "$1")" && pwd)/$(basename -- "$1")
-fi
+  models+=("$(cd "$(dirname -- "$name")" && pwd)/$(basename -- "$name")")
+done
 cd "$(dirname "$0")"
 
+echo "Checking the packages the build needs."
 cmake/install-deps.sh build
 
+mkdir -p build-run
+log=$PWD/build-run/build.log
+: >"$log"
+# Runs a build step with its output in the log; on failure shows the log.
+quietly() {
+  if ! "$@" >>"$log" 2>&1; then
+    cat "$log" >&2
+    echo "$0: the build failed (log: $log)" >&2
+    exit 1
+  fi
+}
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
-cmake -S . -B build-run "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+echo "Configuring build-run/ (log: build-run/build.log)."
+quietly cmake -S . -B build-run "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DKV248_BUILD_TESTS=OFF -DKV248_BUILD_BENCHMARKS=OFF
 
-if [ -n "$model" ]; then
-  cmake --build build-run --parallel "$(nproc)" --target kv248-view kv248-snapshot
+if [ ${#models[@]} -gt 0 ]; then
+  echo "Building kv248-view and kv248-snapshot."
+  quietly cmake --build build-run --parallel "$(nproc)" --target kv248-view kv248-snapshot
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-    echo "Running kv248-view on $DISPLAY: arrows or left drag pan, 'a'/'s' zoom, right click resets, Escape quits."
+    echo "Running kv248-view on $DISPLAY (press h in the window for the bindings; Escape quits)."
     status=0
-    build-run/tools/view/kv248-view "$model" || status=$?
+    build-run/tools/view/kv248-view -- "${models[@]}" || status=$?
     echo "kv248-view ended with exit code $status."
     exit "$status"
   fi
-  picture=$PWD/build-run/$(basename -- "$model").png
-  echo "No display reachable: rendering $(basename -- "$model") without one."
+  echo "No display reachable: rendering the models with kv248-snapshot."
+  mkdir -p build-run/snapshots
   status=0
-  build-run/tools/snapshot/kv248-snapshot --model "$model" -o "$picture" || status=$?
-  [ "$status" -eq 0 ] && echo "Snapshot saved to $picture"
+  for model in "${models[@]}"; do
+    files=("$model")
+    if [ -d "$model" ]; then
+      mapfile -t files < <(find "$model" -maxdepth 1 -type f -iname '*.3ds' | LC_ALL=C sort)
+    fi
+    for file in "${files[@]}"; do
+      # Named after the file and where it lies: another model of the same
+      # file name gets a picture of its own; the same model again, the same one.
+      stem=$(basename -- "$file")
+      stem=${stem%.*}
+      picture=$PWD/build-run/snapshots/$stem-$(printf '%s' "$file" | cksum | cut -d' ' -f1).png
+      if build-run/tools/snapshot/kv248-snapshot -o "$picture" -- "$file"; then
+        echo "Snapshot of $file saved to $picture"
+      else
+        status=$?
+      fi
+    done
+  done
   exit "$status"
 fi
 
-cmake --build build-run --parallel "$(nproc)" --target kv248-example
+echo "Building kv248-example."
+quietly cmake --build build-run --parallel "$(nproc)" --target kv248-example
 program=$PWD/build-run/src/app/kv248-example
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then

@@ -8,13 +8,14 @@ set -euo pipefail
 build_packages=(
   g++ cmake ninja-build pkg-config
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev libegl-mesa0
-  libglfw3-dev libpng-dev libstb-dev libjpeg-dev
+  libglfw3-dev libpng-dev libstb-dev libjpeg-dev libcli11-dev
   xvfb xauth xdotool imagemagick x11-utils
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev libassimp-dev lib3ds-dev
   libx11-dev python3
+  shared-mime-info xdg-utils libglib2.0-bin
 )
 
 case "${1:-build}" in
@@ -32,11 +33,17 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
+# apt's own output is kept in a log, shown only when it fails.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || { echo "need root or sudo to install: ${missing[*]}" >&2; exit 1; }
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if ! { "${sudo[@]}" apt-get update -q && "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "$0: installing failed" >&2
+  exit 1
+fi
