@@ -141,12 +141,6 @@ bool usable(benchmark::State& state, const std::string& path)
     return true;
 }
 
-void deleteTextures(Model_3DS& model)
-{
-    for (Model_3DS::Material& material : model.materials)
-        glDeleteTextures(1, &material.texture.texture);
-}
-
 void kv248Load(benchmark::State& state, std::string path)
 {
     if (!usable(state, path))
@@ -157,14 +151,14 @@ void kv248Load(benchmark::State& state, std::string path)
         auto model = std::make_unique<Model_3DS>();
         model->Load(path.data());
         kept = std::size_t(AllocationCounter::current() - before);
-        deleteTextures(*model);
     });
     for (auto _ : state) {
-        Model_3DS model;
-        model.Load(path.data());
-        benchmark::DoNotOptimize(model.totalVertexCount);
+        auto model = std::make_unique<Model_3DS>();
+        model->Load(path.data());
+        benchmark::DoNotOptimize(model->totalVertexCount);
+        // Its textures are deleted with it, outside the time of the load.
         state.PauseTiming();
-        deleteTextures(model);
+        model.reset();
         state.ResumeTiming();
     }
 }
@@ -221,6 +215,104 @@ void lib3dsLoad(benchmark::State& state, std::string path, bool normals)
     }
 }
 #endif
+
+// --- Hostile files -------------------------------------------------------------
+//
+// Files that repeat one small chunk as often as their size allows, or whose
+// counts claim far more than they hold. The load's time is to grow linearly
+// with the file (the complexity fit over the sizes), its peak heap to stay
+// within 64 × the file plus what the materials and objects kept cost.
+
+std::vector<cw::Chunk> repeated(const cw::Chunk& chunk, std::size_t bytes)
+{
+    return std::vector<cw::Chunk>(bytes / chunk.trueLength(), chunk);
+}
+
+cw::Bytes hostileFile(const std::string& kind, std::size_t bytes)
+{
+    if (kind == "vertex-counts") // each list claims 65535 vertices and holds none
+        return cw::modelFile(repeated(cw::object("", {cw::triMesh({cw::Chunk(0x4110).u16(65535)})}), bytes));
+    if (kind == "face-groups")
+        return cw::modelFile({cw::object("o", {cw::triMesh({cw::vertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
+                                                             cw::faceList({{0, 1, 2}}, repeated(cw::Chunk(0x4130), bytes))})})});
+    if (kind == "empty-materials")
+        return cw::modelFile(repeated(cw::Chunk(0xAFFF), bytes));
+    // Half the bytes named materials, half face groups that name none of
+    // them: a lookup that compares names one by one is quadratic here.
+    std::vector<cw::Chunk> chunks;
+    for (std::size_t i = 0; chunks.size() * 20 < bytes / 2; ++i)
+        chunks.push_back(cw::material({cw::materialName("material" + std::to_string(i))}));
+    chunks.push_back(cw::object("o", {cw::triMesh({cw::vertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
+                                                   cw::faceList({{0, 1, 2}}, repeated(cw::faceGroup("none", {0}), bytes / 2))})}));
+    return cw::modelFile(chunks);
+}
+
+std::string writeTemporary(const std::string& label, const cw::Bytes& bytes)
+{
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("kv248-bench-" + label + "-" + std::to_string(getpid()) + ".3ds"))
+            .string();
+    if (std::FILE* out = std::fopen(file.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    return file;
+}
+
+void hostileLoad(benchmark::State& state, std::string kind)
+{
+    context().makeCurrent();
+    const cw::Bytes bytes = hostileFile(kind, static_cast<std::size_t>(state.range(0)));
+    std::string path = writeTemporary(kind, bytes);
+    int materials = 0;
+    countMemory(state, [&](std::size_t& kept) {
+        const std::int64_t before = AllocationCounter::current();
+        Model_3DS model;
+        model.Load(path.data());
+        materials = model.materialCount;
+        kept = std::size_t(AllocationCounter::current() - before);
+    });
+    for (auto _ : state) {
+        auto model = std::make_unique<Model_3DS>();
+        model->Load(path.data());
+        benchmark::DoNotOptimize(model->totalVertexCount);
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+    std::remove(path.c_str());
+    state.SetComplexityN(static_cast<benchmark::IterationCount>(bytes.size()));
+    state.counters["file_MB"] = double(bytes.size()) / (1 << 20);
+    state.counters["peak_per_file_byte"] = state.counters["peak_MB"] / state.counters["file_MB"];
+    state.counters["materials"] = materials;
+}
+
+// What one material costs: its record and its 2 × 2 colour texture in the
+// current context (Mesa's llvmpipe here), from a file of `range(0)` empty
+// materials.
+void materialCost(benchmark::State& state)
+{
+    context().makeCurrent();
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::string path = writeTemporary("materials", cw::modelFile(std::vector<cw::Chunk>(count, cw::Chunk(0xAFFF))));
+    std::int64_t peak = 0;
+    std::int64_t kept = 0;
+    for (auto _ : state) {
+        const std::int64_t before = AllocationCounter::current();
+        AllocationCounter::resetPeak();
+        auto model = std::make_unique<Model_3DS>();
+        model->Load(path.data());
+        peak = AllocationCounter::peak() - before;
+        kept = AllocationCounter::current() - before;
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+    std::remove(path.c_str());
+    state.counters["peak_bytes_per_material"] = double(peak) / double(count);
+    state.counters["kept_bytes_per_material"] = double(kept) / double(count);
+    state.counters["record_bytes"] = double(sizeof(Model_3DS::Material));
+}
 
 // --- Drawing ------------------------------------------------------------------
 
@@ -300,6 +392,13 @@ void registerAll()
             ->Unit(benchmark::kMillisecond);
 #endif
     }
+    for (const char* kind : {"vertex-counts", "face-groups", "empty-materials", "materials-and-groups"})
+        benchmark::RegisterBenchmark((std::string("LoadHostile/") + kind).c_str(), hostileLoad, std::string(kind))
+            ->RangeMultiplier(2)
+            ->Range(256 << 10, 4 << 20)
+            ->Complexity(benchmark::oN)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("MaterialCost", materialCost)->Arg(4096)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Draw/generated-4x60k/Model_3DS::Draw", drawModel)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Draw/generated-4x60k/raw glDrawElements", drawRaw)->Unit(benchmark::kMillisecond);
 }

@@ -58,5 +58,16 @@ int main(int argc, char** argv)
          chunkWith(0x4D4D, {editor({Chunk(0xAFFF).add(materialName("m")).length(90)}), Chunk(0xB000).raw(Bytes(100, 0))}).bytes());
     save(dir, "seed-two-editors.3ds",
          chunkWith(0x4D4D, {editor({simpleObject(tri, {{0, 1, 2}})}), editor({object("b", {})})}).bytes());
+    save(dir, "seed-two-meshes.3ds",
+         modelFile({material({materialName("m")}),
+                    object("o", {triMesh({vertexList(quad), faceList({{0, 1, 3}}, {faceGroup("m", {0})})}),
+                                 triMesh({vertexList(tri), texCoords({{0, 0}, {1, 0}, {0, 1}})})})}));
+    save(dir, "seed-map-twice.3ds",
+         modelFile({material({materialName("m"), textureMap("a.tga"), textureMap("a.bmp"), textureMap("a.tga")}),
+                    simpleObject(tri, {{0, 1, 2}}, "m")}));
+    Bytes cut = modelFile({material({materialName("m"), diffuse({byteColor(1, 2, 3)})}),
+                           object("o", {triMesh({vertexList(quad), faceList({{0, 1, 2}, {0, 2, 3}}, {faceGroup("m", {0, 1})})})})});
+    cut.resize(cut.size() - 3);
+    save(dir, "seed-cut.3ds", cut);
     return 0;
 }

@@ -1,5 +1,8 @@
 // Any bytes, loaded as a 3DS file by Model_3DS::Load in a real GL context
-// (so the textures a material asks for are made), then drawn.
+// (so the textures a material asks for are made), then drawn, with the peak
+// heap of the whole bounded: the input aborts when Load and Draw take more
+// than a fixed multiple of its size, plus a constant for the driver, plus an
+// allowance for each material and object kept (which their ceilings bound).
 #include <GL/gl.h>
 
 #include <unistd.h>
@@ -9,10 +12,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "AllocationCounter.h"
 #include "HeadlessGL.h"
 #include "kv248/model/Model_3DS.h"
 
 namespace {
+
+constexpr std::int64_t kBytesPerInputByte = 64;
+// The driver's own: its first use of a texture or drawing state, the buffers
+// a draw of client arrays streams through.
+constexpr std::int64_t kFixedBytes = 32 << 20;
+// A colour texture (or one of the 2 × 2 maps below) is some 2.7 KB of heap
+// in Mesa's llvmpipe, a material's record some 150 bytes.
+constexpr std::int64_t kBytesPerMaterial = 4096;
+constexpr std::int64_t kBytesPerObject = static_cast<std::int64_t>(sizeof(kv248::Model_3DS::Mesh)) + 128;
 
 void writeFile(const std::string& path, const void* data, std::size_t size)
 {
@@ -74,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!h.context.valid() || h.dir.empty())
         std::abort();
     writeFile(h.input, data, size);
+    kv248::instrument::PeakAllocationScope scope;
     kv248::Model_3DS model;
     std::string name = h.input;
     model.Load(name.data());
@@ -83,8 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model.Draw();
     // The draw reads the client arrays; finish it while they exist.
     glFinish();
-    // Nothing deletes a model's textures; over millions of inputs they would pile up.
-    for (kv248::Model_3DS::Material& material : model.materials)
-        glDeleteTextures(1, &material.texture.texture);
+    const std::int64_t peak = scope.peakBytes();
+    const std::int64_t bound = kBytesPerInputByte * static_cast<std::int64_t>(size) + kFixedBytes
+        + model.materialCount * kBytesPerMaterial + model.objectCount * kBytesPerObject;
+    if (peak > bound) {
+        std::fprintf(stderr,
+                     "model harness: %lld bytes at the peak for an input of %zu bytes with %d materials and %d "
+                     "objects (bound %lld)\n",
+                     static_cast<long long>(peak), size, model.materialCount, model.objectCount,
+                     static_cast<long long>(bound));
+        std::abort();
+    }
     return 0;
 }

@@ -1,6 +1,10 @@
 // The scene node that holds one loaded model.
 #include "kv248/scene/Model.h"
 
+#include <GL/gl.h>
+
+#include <memory>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -67,6 +71,18 @@ TEST_F(ModelNode, missingFileGivesAnEmptyModelThatStillDraws)
     GLRecorder recorder;
     node.render(0);
     EXPECT_EQ(recorder.calls().size(), 7u);
+}
+
+TEST_F(ModelNode, destroyedNodeReleasesItsModelAndItsTextures)
+{
+    GLRecorder recorder;
+    auto node = std::make_unique<Model>(rifle());
+    const std::vector<GLCall> made = recorder.named("glGenTextures");
+    ASSERT_EQ(made.size(), 1u); // the rifle's map
+    const auto map = static_cast<GLuint>(made[0].args[1]);
+    EXPECT_TRUE(glIsTexture(map));
+    node.reset();
+    EXPECT_FALSE(glIsTexture(map));
 }
 
 TEST_F(ModelNode, updateWritesOneLine)

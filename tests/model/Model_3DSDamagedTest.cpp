@@ -1,5 +1,5 @@
-// Damaged and hostile files: every one loads to an end, keeps what was read
-// before the damage, and leaves arrays that a draw cannot read past.
+// Damaged, cut and hostile files: every one loads to an end, keeps what was
+// read before the damage, and leaves arrays that a draw cannot read past.
 #include "kv248/model/Model_3DS.h"
 
 #include <GL/gl.h>
@@ -100,8 +100,77 @@ INSTANTIATE_TEST_SUITE_P(
                         Chunk main = chunkWith(0x4D4D, {editor({simpleObject(kTriangle, {{0, 1, 2}})})});
                         return main.length(main.trueLength() + 1).bytes();
                     }(),
-                    expectEmpty},
-        DamagedCase{"truncatedFile", truncated(validFile(), 10), expectEmpty},
+                    [](const Model_3DS& m) {
+                        ASSERT_EQ(m.objectCount, 1);
+                        EXPECT_EQ(m.meshes[0].vertexCount, 3);
+                        EXPECT_EQ(m.meshes[0].faceIndexCount, 3);
+                    }},
+        DamagedCase{"cutInTheLastFaceGroup", truncated(validFile(), 3),
+                    [](const Model_3DS& m) {
+                        // The group is dropped; the chunks around it keep what precedes it.
+                        ASSERT_EQ(m.materialCount, 1);
+                        EXPECT_EQ(m.materials[0].name, "m");
+                        EXPECT_EQ(m.materials[0].diffuse.blue, 3);
+                        ASSERT_EQ(m.objectCount, 1);
+                        EXPECT_EQ(m.meshes[0].vertexCount, 3);
+                        EXPECT_EQ(m.meshes[0].faceIndexCount, 3);
+                        EXPECT_EQ(m.meshes[0].faceGroupCount, 0);
+                    }},
+        DamagedCase{"cutAmongTheVertices",
+                    truncated(modelFile({object("o", {triMesh({texCoords({{1, 2}, {3, 4}, {5, 6}}), vertexList(kTriangle)})})}), 5),
+                    [](const Model_3DS& m) {
+                        ASSERT_EQ(m.objectCount, 1);
+                        EXPECT_EQ(m.meshes[0].name, "o");
+                        EXPECT_EQ(m.meshes[0].vertexCount, 0);
+                        EXPECT_TRUE(m.meshes[0].hasTextureCoords);
+                        EXPECT_EQ(m.meshes[0].textureCoords[4], 5);
+                    }},
+        DamagedCase{"cutAmongTheTextureCoordinates",
+                    truncated(modelFile({object("o", {triMesh({vertexList(kTriangle), texCoords({{1, 2}, {3, 4}, {5, 6}})})})}), 1),
+                    [](const Model_3DS& m) {
+                        ASSERT_EQ(m.objectCount, 1);
+                        EXPECT_EQ(m.meshes[0].vertexCount, 3);
+                        EXPECT_FALSE(m.meshes[0].hasTextureCoords);
+                    }},
+        DamagedCase{"cutAmongTheFaces",
+                    truncated(modelFile({object("o", {triMesh({vertexList(kTriangle), faceList({{0, 1, 2}, {2, 1, 0}})})})}), 3),
+                    [](const Model_3DS& m) {
+                        ASSERT_EQ(m.objectCount, 1);
+                        EXPECT_EQ(m.meshes[0].vertexCount, 3);
+                        EXPECT_EQ(m.meshes[0].faceIndexCount, 0);
+                        EXPECT_THAT(normalAt(m.meshes[0], 0), Each(0.0f));
+                    }},
+        DamagedCase{"cutInAMaterialName",
+                    truncated(modelFile({material({materialName("a"), diffuse({byteColor(1, 2, 3)})}),
+                                         material({diffuse({byteColor(4, 5, 6)}), materialName("bbbb")})}), 2),
+                    [](const Model_3DS& m) {
+                        ASSERT_EQ(m.materialCount, 2);
+                        EXPECT_EQ(m.materials[0].name, "a");
+                        EXPECT_EQ(m.materials[1].name, "");
+                        EXPECT_EQ(m.materials[1].diffuse.red, 4);
+                    }},
+        DamagedCase{"cutInAColour",
+                    truncated(modelFile({material({materialName("a"), diffuse({floatColor(0, 0, 0)})})}), 1),
+                    [](const Model_3DS& m) {
+                        ASSERT_EQ(m.materialCount, 1);
+                        EXPECT_EQ(m.materials[0].name, "a");
+                        EXPECT_EQ(m.materials[0].diffuse.red, 204);
+                    }},
+        DamagedCase{"cutInAMapName",
+                    // "a.tga" cut to "a.t" would name another file: the material gets its colour instead.
+                    truncated(modelFile({material({materialName("a"), textureMap("a.tga")})}), 3),
+                    [](const Model_3DS& m) {
+                        ASSERT_EQ(m.materialCount, 1);
+                        EXPECT_EQ(m.materials[0].texture.fileName, "");
+                        EXPECT_NE(m.materials[0].texture.texture, 0u);
+                    }},
+        DamagedCase{"cutInAHeader", truncated(validFile(), 10),
+                    [](const Model_3DS& m) {
+                        EXPECT_EQ(m.materialCount, 1);
+                        ASSERT_EQ(m.objectCount, 1);
+                        EXPECT_EQ(m.meshes[0].faceIndexCount, 3);
+                        EXPECT_EQ(m.meshes[0].faceGroupCount, 0);
+                    }},
         DamagedCase{"zeroLengthChunk", damagedAfterMaterial(Chunk(0x4000).length(0)), expectMaterialOnly},
         DamagedCase{"chunkShorterThanItsHeader", damagedAfterMaterial(Chunk(0x4000).str("x").length(5)),
                     expectMaterialOnly},
@@ -128,33 +197,26 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"vertexCountPastItsChunk",
                     meshFile({kShortVertexList, texCoords({{7, 8}})}),
                     [](const Model_3DS& m) {
+                        // The count is cut to the two vertices the chunk holds.
                         const Model_3DS::Mesh& mesh = m.meshes[0];
-                        ASSERT_EQ(mesh.vertexCount, 1000);
+                        ASSERT_EQ(mesh.vertexCount, 2);
                         EXPECT_THAT(vertexAt(mesh, 0), ElementsAre(1, 3, -2));
                         EXPECT_THAT(vertexAt(mesh, 1), ElementsAre(4, 6, -5));
-                        EXPECT_THAT(vertexAt(mesh, 2), Each(0.0f));
-                        EXPECT_THAT(vertexAt(mesh, 999), Each(0.0f));
                         // The sibling after the short list is still read, and completed.
                         EXPECT_TRUE(mesh.hasTextureCoords);
-                        EXPECT_EQ(mesh.textureCoords[0], 7);
-                        EXPECT_EQ(mesh.textureCoordCount, 1000);
+                        EXPECT_THAT(mesh.textureCoords, ElementsAre(7, 8, 4, 6));
                     }},
         DamagedCase{"texCoordCountPastItsChunk",
                     meshFile({vertexList(kTriangle), Chunk(0x4140).u16(500).floats({7, 8, 9})}),
                     [](const Model_3DS& m) {
-                        const Model_3DS::Mesh& mesh = m.meshes[0];
-                        EXPECT_EQ(mesh.textureCoordCount, 500);
-                        EXPECT_EQ(mesh.textureCoords[0], 7);
-                        EXPECT_EQ(mesh.textureCoords[1], 8);
-                        EXPECT_EQ(mesh.textureCoords[2], 0);
+                        // One pair held, two generated for the other vertices.
+                        EXPECT_THAT(m.meshes[0].textureCoords, ElementsAre(7, 8, 1, 0, 0, 0));
                     }},
         DamagedCase{"faceCountPastItsChunk",
-                    meshFile({vertexList(kTriangle), Chunk(0x4120).u16(50).u16(0).u16(1).u16(2).u16(0)}),
+                    meshFile({vertexList(kTriangle), Chunk(0x4120).u16(50).u16(0).u16(1).u16(2).u16(0).u16(1)}),
                     [](const Model_3DS& m) {
                         const Model_3DS::Mesh& mesh = m.meshes[0];
-                        EXPECT_EQ(mesh.faceIndexCount, 150);
-                        EXPECT_THAT(std::vector<std::uint16_t>(mesh.faceIndices.begin(), mesh.faceIndices.begin() + 4),
-                                    ElementsAre(0, 1, 2, 0));
+                        EXPECT_THAT(mesh.faceIndices, ElementsAre(0, 1, 2));
                         EXPECT_EQ(mesh.normals[1], 1.0f);
                         EXPECT_EQ(mesh.faceGroupCount, 0);
                     }},
@@ -189,9 +251,40 @@ INSTANTIATE_TEST_SUITE_P(
                     meshFile({Chunk(0x4110).u16(65535), Chunk(0x4140).u16(65535),
                               chunkWith(0x4120, {}).u16(65535)}),
                     [](const Model_3DS& m) {
-                        EXPECT_EQ(m.totalVertexCount, 65535);
-                        EXPECT_EQ(m.totalFaceCount, 65535);
-                        EXPECT_EQ(m.meshes[0].textureCoordCount, 65535);
+                        EXPECT_EQ(m.totalVertexCount, 0);
+                        EXPECT_EQ(m.totalFaceCount, 0);
+                        EXPECT_EQ(m.meshes[0].textureCoordCount, 0);
+                        EXPECT_TRUE(m.meshes[0].hasTextureCoords);
+                    }},
+        DamagedCase{"secondMeshChunkReplacesTheVertices",
+                    // Faces and groups read against the first vertex list would index
+                    // past the second: they go with the list they were read against.
+                    modelFile({object("o", {triMesh({vertexList(std::vector<Point>(2000, Point{1, 2, 3})),
+                                                     faceList({{0, 1000, 1999}}, {faceGroup("m", {0})})}),
+                                            triMesh({vertexList(kTriangle), texCoords({{0, 0}, {1, 0}, {0, 1}})})})}),
+                    [](const Model_3DS& m) {
+                        const Model_3DS::Mesh& mesh = m.meshes[0];
+                        EXPECT_EQ(mesh.vertexCount, 3);
+                        EXPECT_EQ(mesh.faceIndexCount, 0);
+                        EXPECT_EQ(mesh.faceGroupCount, 0);
+                        EXPECT_TRUE(mesh.hasTextureCoords);
+                    }},
+        DamagedCase{"secondMeshChunkKeepsItsOwnFaces",
+                    modelFile({object("o", {triMesh({vertexList(std::vector<Point>(2000, Point{1, 2, 3})),
+                                                     faceList({{0, 1000, 1999}}, {faceGroup("m", {0})})}),
+                                            triMesh({vertexList(kTriangle), faceList({{2, 1, 0}}, {faceGroup("m", {0})})})})}),
+                    [](const Model_3DS& m) {
+                        const Model_3DS::Mesh& mesh = m.meshes[0];
+                        EXPECT_EQ(mesh.vertexCount, 3);
+                        ASSERT_EQ(mesh.faceGroupCount, 1);
+                        EXPECT_THAT(mesh.faceGroups[0].indices, ElementsAre(2, 1, 0));
+                    }},
+        DamagedCase{"secondFaceListReplacesTheGroups",
+                    meshFile({vertexList(kTriangle), faceList({{0, 1, 2}}, {faceGroup("m", {0}), faceGroup("m", {0})}),
+                              faceList({{2, 1, 0}})}),
+                    [](const Model_3DS& m) {
+                        EXPECT_THAT(m.meshes[0].faceIndices, ElementsAre(2, 1, 0));
+                        EXPECT_EQ(m.meshes[0].faceGroupCount, 0);
                     }},
         DamagedCase{"longMaterialNamesStillMatch",
                     meshFile({vertexList(kTriangle), faceList({{0, 1, 2}}, {faceGroup(std::string(100, 'm'), {0})})},
@@ -218,13 +311,15 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(m.materials[1].diffuse.blue, 0);
                     }},
         DamagedCase{"twoEditorChunks",
-                    chunkWith(0x4D4D, {editor({simpleObject(kTriangle, {{0, 1, 2}})}),
-                                       editor({object("second", {})})}).bytes(),
+                    chunkWith(0x4D4D, {editor({simpleObject(kTriangle, {{0, 1, 2}}), material({materialName("m")})}),
+                                       editor({object("second", {}), material({materialName("n")})})}).bytes(),
                     [](const Model_3DS& m) {
-                        // The second adds to the count and refills from the start.
-                        ASSERT_EQ(m.objectCount, 2);
-                        EXPECT_EQ(m.meshes[0].name, "second");
-                        EXPECT_EQ(m.meshes[1].vertexCount, 0);
+                        // Only the first is read.
+                        ASSERT_EQ(m.objectCount, 1);
+                        EXPECT_EQ(m.meshes[0].name, "tri");
+                        EXPECT_EQ(m.meshes[0].vertexCount, 3);
+                        ASSERT_EQ(m.materialCount, 1);
+                        EXPECT_EQ(m.materials[0].name, "m");
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -95,6 +96,9 @@ TEST_F(Model3dsDraw, issuesTheExactCallSequence)
         call("glRotatef", {0, 1, 0, 0}),
         call("glDrawElements", {GL_TRIANGLES, 3, GL_UNSIGNED_SHORT}),
         call("glPopMatrix"),
+        // what the last mesh switched on is switched off
+        call("glDisableClientState", {GL_NORMAL_ARRAY}),
+        call("glDisableClientState", {GL_VERTEX_ARRAY}),
         call("glPopMatrix"),
     };
     EXPECT_THAT(recorder.calls(), ElementsAreArray(expected));
@@ -152,6 +156,9 @@ TEST_P(Model3dsNormalLines, switchStateAroundEveryLine)
         if (lighting)
             expected.push_back(call("glEnable", {GL_LIGHTING}));
     }
+    if (lighting)
+        expected.push_back(call("glDisableClientState", {GL_NORMAL_ARRAY}));
+    expected.push_back(call("glDisableClientState", {GL_VERTEX_ARRAY}));
     expected.push_back(call("glPopMatrix"));
     EXPECT_THAT(recorder.calls(), ElementsAreArray(expected));
 }
@@ -176,12 +183,51 @@ TEST_F(Model3dsDraw, meshesDrawOnlyFromArraysOfTheirOwn)
     glEnableClientState(GL_NORMAL_ARRAY);
     auto model = load(twoMeshes());
     model->lighting = false;
+    GLRecorder recorder;
     model->Draw();
-    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY)); // mesh b has no coordinates of its own
-    EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));        // no lighting, no normals
-    EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
+    const std::vector<GLCall>& calls = recorder.calls();
+    const auto position = [&](const GLCall& wanted, std::size_t from = 0) {
+        return static_cast<std::size_t>(std::find(calls.begin() + static_cast<long>(from), calls.end(), wanted)
+                                        - calls.begin());
+    };
+    const GLCall draw = call("glDrawElements", {GL_TRIANGLES, 3, GL_UNSIGNED_SHORT});
+    const std::size_t drawA = position(draw);
+    const std::size_t drawB = position(draw, drawA + 1);
+    ASSERT_LT(drawB, calls.size());
+    // No lighting: the normals are off before mesh a draws; mesh b has no
+    // coordinates of its own: a's are off before b draws.
+    EXPECT_LT(position(call("glDisableClientState", {GL_NORMAL_ARRAY})), drawA);
+    EXPECT_EQ(recorder.count("glNormalPointer"), 0u);
+    EXPECT_LT(position(call("glDisableClientState", {GL_TEXTURE_COORD_ARRAY}), drawA), drawB);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+// The arrays point into the model: none may stay on for a later draw to read
+// after the model is gone, whichever the last mesh used.
+class Model3dsClientArrays : public Model3dsTest, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(Model3dsClientArrays, areAllOffAfterDraw)
+{
+    const auto [lighting, lastHasCoordinates] = GetParam();
+    const Chunk withCoordinates =
+        object("a", {triMesh({vertexList(kTriangle), texCoords({{0, 0}, {1, 0}, {0, 1}}), faceList({{0, 1, 2}}, {faceGroup("m", {0})})})});
+    const Chunk without = simpleObject(kTriangle, {{0, 1, 2}}, "m");
+    auto model = load(modelFile({material({materialName("m")}), lastHasCoordinates ? without : withCoordinates,
+                                 lastHasCoordinates ? withCoordinates : without}));
+    model->lighting = lighting;
+    model->drawNormals = true;
+    model->Draw();
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Model3dsClientArrays, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "lit" : "unlit")
+                                 + (std::get<1>(info.param) ? "LastWithCoordinates" : "LastWithout");
+                         });
 
 // --- Placement, seen through GL's feedback mode ------------------------------
 

@@ -2,8 +2,14 @@
 // directory prefix, totals and the empty states.
 #include "kv248/model/Model_3DS.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -322,7 +328,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Model3dsUnopened,
                          ::testing::Values(UnopenedCase{"missingFile", "/nonexistent/kv248/none.3ds"},
                                            UnopenedCase{"onlyQuotes", "\"\"\""},
                                            UnopenedCase{"emptyName", ""},
-                                           UnopenedCase{"quotedMissingFile", "\"/nonexistent/kv248/a.3ds\""}),
+                                           UnopenedCase{"quotedMissingFile", "\"/nonexistent/kv248/a.3ds\""},
+                                           UnopenedCase{"directory", "/"},
+                                           UnopenedCase{"deviceThatNeverEnds", "/dev/zero"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Model3dsGeometry, nullNameLoadsNothing)
@@ -333,13 +341,24 @@ TEST_F(Model3dsGeometry, nullNameLoadsNothing)
     EXPECT_EQ(model.fileName, "");
 }
 
-TEST_F(Model3dsGeometry, directoryLoadsAsAnEmptyFile)
+TEST_F(Model3dsGeometry, fifoIsNeverWaitedOn)
 {
-    Model_3DS model;
-    std::string name = dir.path().string();
-    model.Load(name.data());
-    EXPECT_TRUE(model.meshes.empty());
-    EXPECT_EQ(model.fileName, name);
+    const std::string path = (dir.path() / "model.3ds").string();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::string name = path;
+    auto loading = std::async(std::launch::async, [&name] {
+        Model_3DS model;
+        model.Load(name.data());
+        return model.fileName.empty() && model.meshes.empty() && model.inputFile == nullptr;
+    });
+    if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Give the blocked open a writer, so that the test can end.
+        const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            close(writer);
+        FAIL() << "Load waited on the FIFO";
+    }
+    EXPECT_TRUE(loading.get());
 }
 
 TEST_F(Model3dsGeometry, constructionDefaults)

@@ -138,11 +138,17 @@ TEST_F(Model3dsMaps, texturePathsOfAnyLengthLoad)
     EXPECT_EQ(readTexture(m.texture.texture).texels[1], 255);
 }
 
-TEST_F(Model3dsMaps, lastMapOfAMaterialIsKept)
+TEST_F(Model3dsMaps, lastMapOfAMaterialIsKeptAndTheFirstDeleted)
 {
     dir.write("a.tga", solidTga(2, 2, 255, 0, 0));
     dir.write("b.tga", solidTga(2, 2, 0, 0, 255));
+    GLRecorder recorder;
     auto model = load(modelFile({material({materialName("m"), textureMap("a.tga"), textureMap("b.tga")})}));
+    const std::vector<GLCall> made = recorder.named("glGenTextures");
+    ASSERT_EQ(made.size(), 2u);
+    const auto first = static_cast<GLuint>(made[0].args[1]);
+    EXPECT_EQ(model->materials[0].texture.texture, static_cast<GLuint>(made[1].args[1]));
+    EXPECT_FALSE(glIsTexture(first));
     EXPECT_EQ(readTexture(model->materials[0].texture.texture).texels[2], 255);
 }
 

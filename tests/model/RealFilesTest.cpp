@@ -1,12 +1,19 @@
-// 3DS files written by other tools: their counts, their maps, and a
-// headless render of each.
+// 3DS files written by other tools: their counts, their maps, a headless
+// render of each, and every one of them cut short.
 #include "kv248/model/Model_3DS.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -125,7 +132,104 @@ INSTANTIATE_TEST_SUITE_P(
         RealFile{"mp5Sil", "assimp-nonbsd/mp5_sil.3ds", 1, 256, 366, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- Files cut short ---------------------------------------------------------
+
+std::vector<std::string> filesBelow(const std::string& directory)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(directory, error), end; !error && it != end;
+         it.increment(error)) {
+        std::string extension = it->path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (it->is_regular_file() && extension == ".3ds")
+            files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+/// The 3DS files of the test data, and where they are present those of the
+/// collection beside the repository and of the installed gl-117 game.
+std::vector<std::string> everyRealFile()
+{
+    std::vector<std::string> files;
+    // The collection holds copies of some test files: each file once, by name and size.
+    std::set<std::pair<std::string, std::uintmax_t>> seen;
+    for (const std::string& directory : {std::string(KV248_TEST_DATA_DIR) + "/3ds", std::string(KV248_SHARED_MODELS_DIR),
+                                         std::string("/usr/share/games/gl-117/models")})
+        for (const std::string& file : filesBelow(directory))
+            if (seen.emplace(std::filesystem::path(file).filename().string(), std::filesystem::file_size(file)).second)
+                files.push_back(file);
+    return files;
+}
+
+Bytes readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class Model3dsCutFile : public Model3dsTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(Model3dsCutFile, everyPrefixLoadsWhatPrecedesTheCutAndDraws)
+{
+    const Bytes whole = readBytes(GetParam());
+    // Both read from the test's directory, where no map is found, so that
+    // only the cut tells them apart.
+    const auto all = load(whole);
+    if (all->totalFaceCount == 0)
+        GTEST_SKIP() << "no faces to cut";
+    std::vector<std::size_t> cuts = {whole.size() - 1, 1, 6, 7, 20};
+    for (std::size_t k = 1; k < 40; ++k)
+        cuts.push_back(whole.size() * k / 40);
+    for (const std::size_t cut : cuts) {
+        SCOPED_TRACE("the first " + std::to_string(cut) + " of " + std::to_string(whole.size()) + " bytes");
+        const auto part = load(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)), "cut.3ds");
+        EXPECT_LE(part->objectCount, all->objectCount);
+        EXPECT_LE(part->materialCount, all->materialCount);
+        EXPECT_LE(part->totalVertexCount, all->totalVertexCount);
+        EXPECT_LE(part->totalFaceCount, all->totalFaceCount);
+        expectDrawableArrays(*part);
+        // Normal lines are one begin/end each: only for the smaller files.
+        part->drawNormals = part->totalVertexCount <= 4096;
+        part->Draw();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        GLint depth = 0;
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+        ASSERT_EQ(depth, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Model3dsCutFile, ::testing::ValuesIn(everyRealFile()), [](const auto& info) {
+    std::string name = std::filesystem::path(info.param).stem().string() + "_" + std::to_string(info.index);
+    std::replace_if(name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
+    return name;
+});
+
 using Model3dsRealFiles = Model3dsTest;
+
+TEST_F(Model3dsRealFiles, withoutItsLastByteTheJeepLoadsWhole)
+{
+    // Its last chunk is one the reader skips: the file cut there holds all it reads.
+    const std::string path = std::string(KV248_SHARED_MODELS_DIR) + "/assimp-nonbsd/jeep1.3ds";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "absent: " << path;
+    const Bytes whole = readBytes(path);
+    const auto all = loadPath(path);
+    const auto part = load(Bytes(whole.begin(), whole.end() - 1), "jeep1.3ds");
+    ASSERT_GT(all->totalFaceCount, 0);
+    EXPECT_EQ(part->objectCount, all->objectCount);
+    EXPECT_EQ(part->materialCount, all->materialCount);
+    EXPECT_EQ(part->totalVertexCount, all->totalVertexCount);
+    EXPECT_EQ(part->totalFaceCount, all->totalFaceCount);
+    ASSERT_EQ(part->meshes.size(), all->meshes.size());
+    for (std::size_t i = 0; i < part->meshes.size(); ++i) {
+        EXPECT_EQ(part->meshes[i].vertices, all->meshes[i].vertices);
+        EXPECT_EQ(part->meshes[i].faceGroupCount, all->meshes[i].faceGroupCount);
+    }
+}
 
 TEST_F(Model3dsRealFiles, loadTheRiflesBmpMaps)
 {

@@ -8,7 +8,11 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <numeric>
+
+#include "kv248/platform/FileOpen.h"
 
 namespace kv248 {
 
@@ -76,24 +80,29 @@ void Model_3DS::ReadFile()
 {
     fileData.reset();
     fileSize = 0;
-    // Only a regular file has a size to trust; a device or a pipe reads as empty.
+    fileCut = false;
     struct stat info;
-    if (fstat(fileno(inputFile), &info) != 0 || !S_ISREG(info.st_mode))
+    if (fstat(fileno(inputFile), &info) != 0)
         return;
     unsigned char header[kHeaderSize];
     if (std::fread(header, 1, sizeof header, inputFile) != sizeof header)
         return;
-    // The first chunk bounds everything that is read; a first chunk that is
-    // shorter than its header or longer than the file leaves nothing to walk.
+    // The first chunk bounds everything that is read. A file that ends
+    // before it does was cut short: what is there is read, and the walk
+    // shortens the chunks around the cut.
     const std::uint32_t length = longAt(header + 2);
-    if (length < kHeaderSize || static_cast<std::uint64_t>(length) > static_cast<std::uint64_t>(info.st_size))
+    if (length < kHeaderSize)
         return;
-    fileData.reset(new (std::nothrow) unsigned char[length]);
+    const std::uint64_t size = info.st_size > kHeaderSize ? static_cast<std::uint64_t>(info.st_size) : kHeaderSize;
+    const std::uint64_t wanted =
+        std::min<std::uint64_t>({length, size, static_cast<std::uint64_t>(std::numeric_limits<long>::max())});
+    fileData.reset(new (std::nothrow) unsigned char[wanted]);
     if (!fileData)
         return;
     std::memcpy(fileData.get(), header, sizeof header);
-    const std::size_t rest = std::fread(fileData.get() + kHeaderSize, 1, length - kHeaderSize, inputFile);
+    const std::size_t rest = std::fread(fileData.get() + kHeaderSize, 1, wanted - kHeaderSize, inputFile);
     fileSize = kHeaderSize + static_cast<long>(rest);
+    fileCut = static_cast<std::uint64_t>(fileSize) < length;
 }
 
 template <typename Handler>
@@ -109,13 +118,24 @@ void Model_3DS::WalkChunks(long from, long end, Handler&& handle)
         const std::uint16_t id = wordAt(header);
         const std::uint32_t length = longAt(header + 2);
         const long childStart = filePosition + kHeaderSize;
-        if (length < kHeaderSize
-            || std::uint64_t(length) - kHeaderSize > std::uint64_t(end - childStart))
+        if (length < kHeaderSize)
             return;
-        handle(id, static_cast<long>(length), childStart);
+        long childLength = 0;
+        chunkCut = false;
+        if (std::uint64_t(length) - kHeaderSize <= std::uint64_t(end - childStart)) {
+            childLength = static_cast<long>(length);
+        } else if (fileCut && end == fileSize) {
+            // The end of a file cut short: the child keeps the bytes that
+            // are there, and its handler knows it was cut.
+            childLength = end - childStart + kHeaderSize;
+            chunkCut = true;
+        } else {
+            return;
+        }
+        handle(id, childLength, childStart);
         // On to the next sibling: the child's payload skipped from its start,
         // where the child has left the position, whatever it read.
-        filePosition = childStart + static_cast<long>(length) - kHeaderSize;
+        filePosition = childStart + childLength - kHeaderSize;
     }
 }
 
@@ -186,20 +206,22 @@ void Model_3DS::Load(char* name)
         directoryPrefix.assign(name, stop);
     }
 
-    inputFile = std::fopen(name, "rb");
+    // Never waits on a FIFO or a device: only a regular file is opened.
+    inputFile = openRegularFile(name);
     if (inputFile == nullptr)
         return;
     ReadFile();
     std::fclose(inputFile);
     inputFile = nullptr;
 
-    // A first chunk that the file does not hold whole (it may have shrunk
-    // since its size was read) is not walked.
-    if (fileSize >= kHeaderSize && static_cast<long>(longAt(fileData.get() + 2)) <= fileSize)
-        MainChunkProcessor(static_cast<long>(longAt(fileData.get() + 2)), kHeaderSize);
+    // A main chunk that the file cuts short keeps the bytes that are there.
+    if (fileSize >= kHeaderSize)
+        MainChunkProcessor(fileCut ? fileSize : static_cast<long>(longAt(fileData.get() + 2)), kHeaderSize);
     fileData.reset();
     fileSize = 0;
     filePosition = 0;
+    fileCut = false;
+    chunkCut = false;
 
     CalculateNormals();
     fileName = name;
@@ -236,6 +258,31 @@ void Model_3DS::Load(char* name)
     }
 }
 
+Model_3DS::~Model_3DS()
+{
+    ReleaseTextures();
+}
+
+void Model_3DS::ReleaseTextures()
+{
+    for (Material& material : materials) {
+        if (material.texture.texture != 0)
+            glDeleteTextures(1, &material.texture.texture);
+        material.texture.texture = 0;
+    }
+}
+
+int Model_3DS::FindMaterial(const std::string& name) const
+{
+    const auto found = std::lower_bound(materialsByName.begin(), materialsByName.end(), name,
+                                        [this](int index, const std::string& key) {
+                                            return materials[static_cast<std::size_t>(index)].name < key;
+                                        });
+    if (found != materialsByName.end() && materials[static_cast<std::size_t>(*found)].name == name)
+        return *found;
+    return materialCount;
+}
+
 void Model_3DS::CalculateNormals()
 {
     for (Mesh& mesh : meshes) {
@@ -260,10 +307,15 @@ void Model_3DS::CalculateNormals()
 void Model_3DS::MainChunkProcessor(long chunkLength, long payloadStart)
 {
     filePosition = payloadStart;
+    // One editor chunk per file: a later one would refill the arrays of the
+    // first, and each refill costs as much as all the objects read so far.
+    bool editorRead = false;
     WalkChunks(payloadStart, payloadStart + chunkLength - kHeaderSize,
-               [this](std::uint16_t id, long length, long start) {
-                   if (id == kEditor)
+               [this, &editorRead](std::uint16_t id, long length, long start) {
+                   if (id == kEditor && !editorRead) {
+                       editorRead = true;
                        EditChunkProcessor(length, start);
+                   }
                });
     filePosition = payloadStart;
 }
@@ -273,29 +325,42 @@ void Model_3DS::EditChunkProcessor(long chunkLength, long payloadStart)
     filePosition = payloadStart;
     const long end = payloadStart + chunkLength - kHeaderSize;
     // Materials are read before objects, whatever their order in the file,
-    // so that face groups can find their material by name.
+    // so that face groups can find their material by name. Those past the
+    // ceilings are skipped.
     WalkChunks(payloadStart, end, [this](std::uint16_t id, long, long) {
-        if (id == kObject)
+        if (id == kObject && objectCount < maxObjects)
             ++objectCount;
-        else if (id == kMaterial)
+        else if (id == kMaterial && materialCount < maxMaterials)
             ++materialCount;
     });
     if (materialCount > 0) {
+        ReleaseTextures();
         materials = std::vector<Material>(static_cast<std::size_t>(materialCount));
         int index = 0;
         WalkChunks(payloadStart, end, [this, &index](std::uint16_t id, long length, long start) {
-            if (id == kMaterial)
+            if (id == kMaterial && index < materialCount)
                 MaterialChunkProcessor(length, start, index++);
         });
     }
+    // Sorted once, so that each face group finds its material by a binary
+    // search: a file cannot slow that down by its choice of names, as it
+    // could flood the buckets of a hash map. A stable sort keeps equal names
+    // in file order, so the first of them is found.
+    materialsByName.resize(materials.size());
+    std::iota(materialsByName.begin(), materialsByName.end(), 0);
+    std::stable_sort(materialsByName.begin(), materialsByName.end(), [this](int a, int b) {
+        return materials[static_cast<std::size_t>(a)].name < materials[static_cast<std::size_t>(b)].name;
+    });
     if (objectCount > 0) {
         meshes = std::vector<Mesh>(static_cast<std::size_t>(objectCount));
         int index = 0;
         WalkChunks(payloadStart, end, [this, &index](std::uint16_t id, long length, long start) {
-            if (id == kObject)
+            if (id == kObject && index < objectCount)
                 ObjectChunkProcessor(length, start, index++);
         });
     }
+    materialsByName.clear();
+    materialsByName.shrink_to_fit();
     filePosition = payloadStart;
 }
 
@@ -316,8 +381,11 @@ void Model_3DS::TriangularMeshChunkProcessor(long chunkLength, long payloadStart
 {
     filePosition = payloadStart;
     const long end = payloadStart + chunkLength - kHeaderSize;
-    // Faces are read in a second pass, after the vertices they refer to.
+    // Faces are read in a second pass, after the vertices they refer to. A
+    // list that the end of the file cuts short is dropped.
     WalkChunks(payloadStart, end, [this, meshIndex](std::uint16_t id, long length, long start) {
+        if (chunkCut)
+            return;
         if (id == kVertexList) {
             VertexListChunkProcessor(length, start, meshIndex);
         } else if (id == kTexCoords) {
@@ -337,14 +405,21 @@ void Model_3DS::VertexListChunkProcessor(long chunkLength, long payloadStart, in
     filePosition = payloadStart;
     const long end = payloadStart + chunkLength - kHeaderSize;
     Mesh& mesh = meshes[meshIndex];
-    const std::uint16_t count = ReadWord(end);
+    // As many vertices as the count says and the chunk holds.
+    const std::uint16_t declared = ReadWord(end);
+    const int count = static_cast<int>(std::min<long>(declared, (end - filePosition) / 12));
     mesh.vertexCount = count;
-    mesh.vertices.assign(3 * std::size_t(count), 0.0f);
+    mesh.vertices.resize(3 * std::size_t(count));
     mesh.normals.assign(3 * std::size_t(count), 0.0f);
-    const long present = std::min<long>(count, (end - filePosition) / 12);
+    // Faces read against the list this one replaces (an earlier mesh chunk
+    // of the object) would index other vertices: they go with it.
+    mesh.faceIndices.clear();
+    mesh.faceIndexCount = 0;
+    mesh.faceGroups.clear();
+    mesh.faceGroupCount = 0;
     const unsigned char* p = fileData.get() + filePosition;
     float* v = mesh.vertices.data();
-    for (long i = 0; i < present; ++i, p += 12, v += 3) {
+    for (int i = 0; i < count; ++i, p += 12, v += 3) {
         // File z is the model's y; file y the model's −z.
         v[0] = floatAt(p);
         v[1] = floatAt(p + 8);
@@ -358,12 +433,12 @@ void Model_3DS::TexCoordsChunkProcessor(long chunkLength, long payloadStart, int
     filePosition = payloadStart;
     const long end = payloadStart + chunkLength - kHeaderSize;
     Mesh& mesh = meshes[meshIndex];
-    const std::uint16_t count = ReadWord(end);
+    const std::uint16_t declared = ReadWord(end);
+    const int count = static_cast<int>(std::min<long>(declared, (end - filePosition) / 8));
     mesh.textureCoordCount = count;
-    mesh.textureCoords.assign(2 * std::size_t(count), 0.0f);
-    const long present = std::min<long>(count, (end - filePosition) / 8);
+    mesh.textureCoords.resize(2 * std::size_t(count));
     const unsigned char* p = fileData.get() + filePosition;
-    for (long i = 0; i < 2 * present; ++i, p += 4)
+    for (int i = 0; i < 2 * count; ++i, p += 4)
         mesh.textureCoords[i] = floatAt(p);
     filePosition = payloadStart;
 }
@@ -371,17 +446,28 @@ void Model_3DS::TexCoordsChunkProcessor(long chunkLength, long payloadStart, int
 void Model_3DS::FacesDescriptionChunkProcessor(long chunkLength, long payloadStart, int meshIndex)
 {
     filePosition = payloadStart;
+    const bool cut = chunkCut;
     const long end = payloadStart + chunkLength - kHeaderSize;
     Mesh& mesh = meshes[meshIndex];
-    const std::uint16_t count = ReadWord(end);
-    mesh.faceIndexCount = 3 * count;
-    mesh.faceIndices.assign(3 * std::size_t(count), 0);
-    const long present = std::min<long>(count, (end - filePosition) / 8);
+    const std::uint16_t declared = ReadWord(end);
+    const long room = (end - filePosition) / 8;
+    // Cut short among its records by the end of the file: dropped whole.
+    if (cut && declared > room) {
+        filePosition = payloadStart;
+        return;
+    }
+    // As many faces as the count says and the chunk holds; they replace
+    // those of an earlier face list, and so do their groups.
+    const long count = std::min<long>(declared, room);
+    mesh.faceIndexCount = static_cast<int>(3 * count);
+    mesh.faceIndices.resize(3 * std::size_t(count));
+    mesh.faceGroups.clear();
+    mesh.faceGroupCount = 0;
     const unsigned char* p = fileData.get() + filePosition;
     const unsigned vertexCount = static_cast<unsigned>(mesh.vertexCount);
     const float* v = mesh.vertices.data();
     float* n = mesh.normals.data();
-    for (long f = 0; f < present; ++f, p += 8) {
+    for (long f = 0; f < count; ++f, p += 8) {
         const unsigned a = wordAt(p);
         const unsigned b = wordAt(p + 2);
         const unsigned c = wordAt(p + 4);
@@ -407,11 +493,12 @@ void Model_3DS::FacesDescriptionChunkProcessor(long chunkLength, long payloadSta
         }
     }
     // The face groups follow the face records; a count that claims more
-    // faces than the chunk holds leaves no room for them.
-    const long groupsStart = std::min(payloadStart + 2 + 8L * count, end);
+    // faces than the chunk holds leaves no room for them. A group that the
+    // end of the file cuts short is dropped.
+    const long groupsStart = declared > room ? end : std::min(payloadStart + 2 + 8 * count, end);
     int groupCount = 0;
-    WalkChunks(groupsStart, end, [&groupCount](std::uint16_t id, long, long) {
-        if (id == kFaceMaterials)
+    WalkChunks(groupsStart, end, [this, &groupCount](std::uint16_t id, long, long) {
+        if (id == kFaceMaterials && !chunkCut)
             ++groupCount;
     });
     if (groupCount >= 1) {
@@ -419,7 +506,7 @@ void Model_3DS::FacesDescriptionChunkProcessor(long chunkLength, long payloadSta
         mesh.faceGroupCount = groupCount;
         int index = 0;
         WalkChunks(groupsStart, end, [this, meshIndex, &index](std::uint16_t id, long length, long start) {
-            if (id == kFaceMaterials)
+            if (id == kFaceMaterials && !chunkCut)
                 FacesMaterialsListChunkProcessor(length, start, meshIndex, index++);
         });
     }
@@ -435,14 +522,7 @@ void Model_3DS::FacesMaterialsListChunkProcessor(long chunkLength, long payloadS
     const long end = payloadStart + chunkLength - kHeaderSize;
     Mesh& mesh = meshes[meshIndex];
     FaceGroup& group = mesh.faceGroups[groupIndex];
-    const std::string materialName = ReadName(end);
-    group.materialIndex = materialCount;
-    for (std::size_t i = 0; i < materials.size(); ++i) {
-        if (materials[i].name == materialName) {
-            group.materialIndex = static_cast<int>(i);
-            break;
-        }
-    }
+    group.materialIndex = FindMaterial(ReadName(end));
     const std::uint16_t count = ReadWord(end);
     const long present = std::min<long>(count, (end - filePosition) / 2);
     const unsigned char* numbers = fileData.get() + filePosition;
@@ -476,7 +556,8 @@ void Model_3DS::MaterialChunkProcessor(long chunkLength, long payloadStart, int 
     filePosition = payloadStart;
     WalkChunks(payloadStart, payloadStart + chunkLength - kHeaderSize,
                [this, materialIndex](std::uint16_t id, long length, long start) {
-                   if (id == kMaterialName)
+                   // A name cut short by the end of the file is dropped.
+                   if (id == kMaterialName && !chunkCut)
                        MaterialNameChunkProcessor(length, start, materialIndex);
                    else if (id == kDiffuse)
                        DiffuseColorChunkProcessor(length, start, materialIndex);
@@ -497,8 +578,11 @@ void Model_3DS::DiffuseColorChunkProcessor(long chunkLength, long payloadStart, 
 {
     filePosition = payloadStart;
     // Each colour form overwrites the last: the last one in the file wins.
+    // One cut short by the end of the file is dropped.
     WalkChunks(payloadStart, payloadStart + chunkLength - kHeaderSize,
                [this, materialIndex](std::uint16_t id, long length, long start) {
+                   if (chunkCut)
+                       return;
                    if (id == kFloatColor || id == kFloatColorGamma)
                        FloatColorChunkProcessor(length, start, materialIndex);
                    else if (id == kIntColor || id == kIntColorGamma)
@@ -536,7 +620,8 @@ void Model_3DS::TextureMapChunkProcessor(long chunkLength, long payloadStart, in
     filePosition = payloadStart;
     WalkChunks(payloadStart, payloadStart + chunkLength - kHeaderSize,
                [this, materialIndex](std::uint16_t id, long length, long start) {
-                   if (id == kMapName)
+                   // A map name cut short would name another file.
+                   if (id == kMapName && !chunkCut)
                        MapNameChunkProcessor(length, start, materialIndex);
                });
     filePosition = payloadStart;
@@ -549,7 +634,13 @@ void Model_3DS::MapNameChunkProcessor(long chunkLength, long payloadStart, int m
     // The map is looked up beside the model: the prefix and the name joined
     // as they are, without a separator in between.
     std::string path = directoryPrefix + ReadName(payloadStart + chunkLength - kHeaderSize);
+    // A second map of the material replaces the first, whose texture is
+    // then no one's. One Load makes at most one texture: each of its readers
+    // opens the same file, which has the signature of one format only.
+    const unsigned replaced = material.texture.texture;
     material.texture.Load(path.data());
+    if (replaced != 0 && material.texture.texture != replaced)
+        glDeleteTextures(1, &replaced);
     // Set even when no image was loaded: such a material is drawn with what
     // its texture holds (name 0), not with its colour.
     material.hasTexture = true;
@@ -621,6 +712,15 @@ void Model_3DS::Draw()
             if (lighting)
                 glEnable(GL_LIGHTING);
         }
+    }
+    // The arrays point into this model, which may go before the next draw
+    // that uses arrays: none is left switched on.
+    if (!meshes.empty()) {
+        if (meshes.back().hasTextureCoords)
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        if (lighting)
+            glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
     }
     glPopMatrix();
 }

@@ -25,35 +25,55 @@ namespace kv248 {
 /// vertices; a material without a map gets a 2 × 2 texture of its diffuse
 /// colour (GL's default diffuse, 204, 204, 204, when it has none).
 ///
-/// How it reads: the file is read into memory whole and closed; the chunk
-/// tree is walked in that buffer. Each chunk processor gets its chunk's length
-/// and the offset of its payload, moves the reading position to the payload
-/// on entry and back to it before it returns, so its caller goes on with the
-/// next sibling whatever the processor read.
+/// How it reads: the file is opened only when it is a regular file (a FIFO,
+/// a device or a directory is never waited on), read into memory whole and
+/// closed; the chunk tree is walked in that buffer. Each chunk processor gets
+/// its chunk's length and the offset of its payload, moves the reading
+/// position to the payload on entry and back to it before it returns, so its
+/// caller goes on with the next sibling whatever the processor read.
 ///
 /// Failure contract: Load reports nothing, always ends, and reads and writes
-/// only inside its buffers; the model it leaves can always be drawn.
-/// - A file that cannot be opened, or a name of nothing but double quotes:
-///   Load stops and the model stays as it was (empty after construction).
+/// only inside its buffers; the model it leaves can always be drawn. Its heap
+/// stays within a fixed multiple of the file's size plus what the materials
+/// and objects it keeps cost (see the ceilings below), and its time grows
+/// linearly with the file.
+/// - A name that is not a regular file that can be opened (missing, a FIFO, a
+///   device, a directory), or a name of nothing but double quotes: Load stops
+///   and the model stays as it was (empty after construction).
+/// - A file cut short: the chunks that enclose the cut keep what precedes it;
+///   a chunk cut inside its own records (a vertex, coordinate or face list,
+///   a face group, a name, a colour) is dropped.
 /// - A chunk shorter than its 6-byte header, or one that runs past its parent
-///   or past the end of the file, ends the walk of its level; what was read
-///   before it stays.
-/// - A count larger than its chunk holds reads no further than the chunk; the
-///   missing values are zeros.
+///   in a file that is not cut short, ends the walk of its level; what was
+///   read before it stays.
+/// - A count larger than its chunk holds is cut to the records the chunk
+///   holds (vertices, texture coordinates, faces, face numbers); what is
+///   missing is absent. A face list whose count overruns its records has no
+///   face groups.
 /// - A face with a vertex index at or past `vertexCount` adds no normal and is
 ///   in no face group; face numbers at or past the face count are skipped; a
 ///   texture-coordinate list shorter than the vertex list is completed with
-///   generated coordinates.
+///   generated coordinates. A vertex list drops the faces and face groups read
+///   before it in the same object (a second mesh chunk), and a face list those
+///   of an earlier face list: no group indexes other vertices than its mesh's.
+/// - Materials past `maxMaterials` and objects past `maxObjects` are skipped,
+///   and so is every editor chunk after the first.
 /// - Names keep at most 79 characters; the rest up to the terminator is
 ///   skipped.
 /// - A face group whose material name matches no material is drawn with GL's
 ///   default texture (name 0) bound.
 ///
-/// Limits: one Load per object and one editor chunk per file (a second one
-/// adds to the counts and refills the arrays from the start); indices are 16
-/// bits, so a mesh holds at most 65535 vertices and faces. Load and Draw need
-/// the GL context current that will draw the model. The GL textures made are
-/// not deleted.
+/// GL textures: every texture Load makes (maps and colour textures) belongs
+/// to the model; a map that a later map of the same material replaces is
+/// deleted at once, the others when the model is destroyed, which must then
+/// happen while a context that shares them is current. A Model_3DS is
+/// therefore not copyable. Draw switches off, before it returns, the client
+/// arrays it switched on, so that none points into the model afterwards.
+///
+/// Limits: one Load per object (a second one adds to the counts, up to the
+/// ceilings, and refills the arrays from the start); indices are 16 bits, so
+/// a mesh holds at most 65535 vertices and faces. Load and Draw need the GL
+/// context current that will draw the model.
 class Model_3DS {
 public:
     /// Three floats: a translation, or rotation angles in degrees.
@@ -113,8 +133,17 @@ public:
         Color diffuse{204, 204, 204, 255};
     };
 
+    /// Ceilings far above any real file. A material with its colour texture
+    /// costs some 2.6 KB of heap in Mesa's llvmpipe, so the materials of any
+    /// file take at most some 43 MB, and the records of its objects 13 MB.
+    static constexpr int maxMaterials = 16384;
+    static constexpr int maxObjects = 65535;
+
     Model_3DS() = default;
-    virtual ~Model_3DS() = default;
+    /// Deletes the GL textures the model made.
+    virtual ~Model_3DS();
+    Model_3DS(const Model_3DS&) = delete;
+    Model_3DS& operator=(const Model_3DS&) = delete;
 
     /// Reads the file and prepares everything Draw needs. `name` may be
     /// wrapped in double quotes; the closing quote is overwritten with a
@@ -124,7 +153,8 @@ public:
     /// Draws the model with client-side vertex arrays: one glDrawElements per
     /// face group with its material's texture bound, and each vertex normal
     /// as a blue line when `drawNormals` is set. Does nothing when `visible`
-    /// is false. Leaves the matrix stack as it found it.
+    /// is false. Leaves the matrix stack as it found it and the three client
+    /// arrays it switched on switched off again.
     void Draw();
     /// Turns the per-vertex normal sums into unit vectors (zero sums stay zero).
     void CalculateNormals();
@@ -165,12 +195,18 @@ private:
     void MapNameChunkProcessor(long chunkLength, long payloadStart, int materialIndex);
 
     /// Reads the open file into `fileData`, at most the length its first
-    /// chunk header gives.
+    /// chunk header gives, and sets `fileCut` when the file holds less.
     void ReadFile();
     /// Calls handle(id, length, payloadStart) for each sub-chunk from `from`
-    /// up to `end`, stopping at the first header that does not fit.
+    /// up to `end`, stopping at the first header that does not fit. In a file
+    /// cut short, a child that runs past a parent reaching the end of the
+    /// bytes is handed over shortened to them, with `chunkCut` set.
     template <typename Handler>
     void WalkChunks(long from, long end, Handler&& handle);
+    /// Deletes the GL textures of `materials`, before they go.
+    void ReleaseTextures();
+    /// The index of the first material named `name`, or `materialCount`.
+    int FindMaterial(const std::string& name) const;
     /// Reading at `filePosition`, never past `end`; what is not there reads as 0.
     std::uint16_t ReadWord(long end);
     float ReadFloat(long end);
@@ -183,6 +219,13 @@ private:
     std::unique_ptr<unsigned char[]> fileData;
     long fileSize = 0;
     long filePosition = 0;
+    /// The file ends before its first chunk does.
+    bool fileCut = false;
+    /// Set by the walk for the chunk it hands over: the end of the file cut
+    /// it short. Handlers read it before they walk further.
+    bool chunkCut = false;
+    /// Material indices sorted by name, while the objects of a file are read.
+    std::vector<int> materialsByName;
 };
 
 } // namespace kv248

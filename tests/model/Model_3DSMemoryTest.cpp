@@ -1,0 +1,127 @@
+// The heap that Load takes for files whose counts claim far more than they
+// hold, or that repeat one small chunk as often as a megabyte allows: a fixed
+// multiple of the file's size, plus what the materials and objects it keeps
+// cost, which their ceilings bound.
+#include "kv248/model/Model_3DS.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "AllocationCounter.h"
+#include "Model3dsTestSupport.h"
+
+namespace kv248::test {
+namespace {
+
+using kv248::instrument::PeakAllocationScope;
+
+constexpr std::size_t kFileSize = 1 << 20;
+constexpr std::int64_t kBytesPerFileByte = 64;
+// What Load takes whatever the file: the driver's first texture, the
+// headers of the arrays.
+constexpr std::int64_t kFixedBytes = 4 << 20;
+// A material's colour texture is some 2.7 KB of heap in Mesa's llvmpipe,
+// its record some 150 bytes.
+constexpr std::int64_t kBytesPerMaterial = 4096;
+constexpr std::int64_t kBytesPerObject = static_cast<std::int64_t>(sizeof(Model_3DS::Mesh)) + 128;
+
+/// As many copies of `chunk` as fit in about kFileSize bytes.
+std::vector<Chunk> repeated(const Chunk& chunk)
+{
+    return std::vector<Chunk>(kFileSize / chunk.trueLength(), chunk);
+}
+
+/// One object of three vertices and one face whose face list holds `groups`.
+Bytes faceListWith(const Chunk& group)
+{
+    return modelFile({object("o", {triMesh({vertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
+                                            faceList({{0, 1, 2}}, repeated(group))})})});
+}
+
+struct HostileCase {
+    const char* name;
+    std::function<Bytes()> file;
+    std::function<void(const Model_3DS&)> check;
+};
+
+class Model3dsHostileCounts : public Model3dsTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(Model3dsHostileCounts, loadWithinAFixedMultipleOfTheFile)
+{
+    const Bytes bytes = GetParam().file();
+    std::string path = dir.write("hostile.3ds", bytes);
+    Model_3DS model;
+    std::int64_t peak = 0;
+    {
+        PeakAllocationScope scope;
+        model.Load(path.data());
+        peak = scope.peakBytes();
+    }
+    GetParam().check(model);
+    expectDrawableArrays(model);
+    const std::int64_t bound = kBytesPerFileByte * static_cast<std::int64_t>(bytes.size()) + kFixedBytes
+        + model.materialCount * kBytesPerMaterial + model.objectCount * kBytesPerObject;
+    EXPECT_LE(peak, bound) << bytes.size() << "-byte file";
+}
+
+// Each vertex list, coordinate list and face list claims 65535 records and
+// holds none: before the counts were cut to the records held, the megabyte
+// of vertex lists asked for some 70 GB.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Model3dsHostileCounts,
+    ::testing::Values(
+        HostileCase{"vertexCounts",
+                    [] { return modelFile(repeated(object("", {triMesh({Chunk(0x4110).u16(65535)})}))); },
+                    [](const Model_3DS& m) {
+                        EXPECT_GT(m.objectCount, 40000);
+                        EXPECT_EQ(m.totalVertexCount, 0);
+                    }},
+        HostileCase{"texCoordCounts",
+                    [] { return modelFile(repeated(object("", {triMesh({Chunk(0x4140).u16(65535)})}))); },
+                    [](const Model_3DS& m) {
+                        for (const Model_3DS::Mesh& mesh : m.meshes)
+                            ASSERT_EQ(mesh.textureCoordCount, 0);
+                    }},
+        HostileCase{"faceCounts",
+                    [] { return modelFile(repeated(object("", {triMesh({Chunk(0x4120).u16(65535)})}))); },
+                    [](const Model_3DS& m) { EXPECT_EQ(m.totalFaceCount, 0); }},
+        HostileCase{"faceNumberCounts", [] { return faceListWith(Chunk(0x4130).str("").u16(65535)); },
+                    [](const Model_3DS& m) {
+                        EXPECT_GT(m.meshes[0].faceGroupCount, 100000);
+                        for (const Model_3DS::FaceGroup& group : m.meshes[0].faceGroups)
+                            ASSERT_EQ(group.indexCount, 0);
+                    }},
+        HostileCase{"faceNumbersRepeated",
+                    [] { return faceListWith(faceGroup("m", std::vector<std::uint16_t>(65535, 0))); },
+                    [](const Model_3DS& m) { EXPECT_EQ(m.meshes[0].faceGroups[0].indexCount, 3 * 65535); }},
+        HostileCase{"faceGroups", [] { return faceListWith(Chunk(0x4130)); },
+                    [](const Model_3DS& m) { EXPECT_GT(m.meshes[0].faceGroupCount, 170000); }},
+        HostileCase{"materials", [] { return modelFile(repeated(Chunk(0xAFFF))); },
+                    [](const Model_3DS& m) { EXPECT_EQ(m.materialCount, Model_3DS::maxMaterials); }},
+        HostileCase{"objects", [] { return modelFile(repeated(Chunk(0x4000))); },
+                    [](const Model_3DS& m) { EXPECT_EQ(m.objectCount, Model_3DS::maxObjects); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using Model3dsCeilings = Model3dsTest;
+
+TEST_F(Model3dsCeilings, keepTheFirstMaterialsAndObjects)
+{
+    const std::string pastTheCeiling = "m" + std::to_string(Model_3DS::maxMaterials);
+    // The first object's group names the first material past the ceiling.
+    std::vector<Chunk> chunks = {object("o0", {triMesh({vertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
+                                                        faceList({{0, 1, 2}}, {faceGroup(pastTheCeiling, {0})})})})};
+    for (int i = 1; i <= Model_3DS::maxObjects; ++i)
+        chunks.push_back(Chunk(0x4000).str("o" + std::to_string(i)));
+    for (int i = 0; i <= Model_3DS::maxMaterials; ++i)
+        chunks.push_back(material({materialName("m" + std::to_string(i))}));
+    auto model = load(modelFile(chunks));
+    ASSERT_EQ(model->materialCount, Model_3DS::maxMaterials);
+    ASSERT_EQ(model->objectCount, Model_3DS::maxObjects);
+    EXPECT_EQ(model->materials.back().name, "m" + std::to_string(Model_3DS::maxMaterials - 1));
+    EXPECT_EQ(model->meshes.back().name, "o" + std::to_string(Model_3DS::maxObjects - 1));
+    EXPECT_EQ(model->meshes[0].faceGroups[0].materialIndex, model->materialCount);
+}
+
+} // namespace
+} // namespace kv248::test
