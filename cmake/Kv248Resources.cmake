@@ -13,7 +13,8 @@
 # Each file becomes one generated source with the bytes as an array and a
 # static registration; it is regenerated when the file changes. Call this on
 # an executable (or an object library): a static library would let the linker
-# drop the unreferenced registrations.
+# drop the unreferenced registrations. On Windows the files become the
+# program's own Win32 resources instead (cmake/Kv248WindowsResources.cmake).
 #
 # In script mode (cmake -P) this file is the generator itself.
 
@@ -74,6 +75,9 @@ const unsigned char bytes[] = {
 endif()
 
 set(KV248_RESOURCES_GENERATOR "${CMAKE_CURRENT_LIST_FILE}" CACHE INTERNAL "The resource source generator")
+if(WIN32)
+  include("${CMAKE_CURRENT_LIST_DIR}/Kv248WindowsResources.cmake")
+endif()
 
 function(kv248_embed_resources target)
   set(entries ${ARGN})
@@ -104,6 +108,9 @@ function(kv248_embed_resources target)
       message(FATAL_ERROR "kv248_embed_resources(${target} ...): ${type} ${name} is embedded twice")
     endif()
     list(APPEND seen "${key}")
+    if(WIN32)
+      continue() # the program's own Win32 resources, below
+    endif()
     get_filename_component(file "${file}" ABSOLUTE)
     list(LENGTH seen number)
     string(MAKE_C_IDENTIFIER "${number}_${type}_${name}" stem)
@@ -119,6 +126,9 @@ function(kv248_embed_resources target)
       VERBATIM)
     target_sources(${target} PRIVATE "${output}")
   endforeach()
+  if(WIN32)
+    kv248_embed_windows_resources(${target} ${entries})
+  endif()
   set_target_properties(${target} PROPERTIES KV248_EMBEDDED_RESOURCES "${seen}")
   target_link_libraries(${target} PRIVATE kv248::kv248)
 endfunction()

@@ -141,9 +141,24 @@ using kv248::test::recordNames;
 
 // The wrappers. Each records, then forwards to the real entry point, which
 // the linker's --wrap names __real_<name>.
+//
+// MinGW calls opengl32's functions (declared dllimport) through their import
+// slots __imp_<name>, so on Windows the linker wraps the slots instead: the
+// slot __wrap___imp_<name> holds the wrapper, and __real___imp_<name> is the
+// real slot. GLU's functions are plain calls there too.
 extern "C" {
 
+#ifdef _WIN32
+#define KV248_REAL(ret, name, params)                                                                       \
+    extern ret(APIENTRY* __real___imp_##name) params;                                                       \
+    ret __wrap_##name params;                                                                                \
+    decltype(&__wrap_##name) __wrap___imp_##name = &__wrap_##name;
+#define KV248_GL(name) __real___imp_##name
+#else
 #define KV248_REAL(ret, name, params) ret __real_##name params;
+#define KV248_GL(name) __real_##name
+#endif
+#define KV248_REAL_GLU(ret, name, params) ret __real_##name params;
 
 KV248_REAL(void, glClear, (GLbitfield))
 KV248_REAL(void, glClearColor, (GLclampf, GLclampf, GLclampf, GLclampf))
@@ -185,64 +200,65 @@ KV248_REAL(void, glVertexPointer, (GLint, GLenum, GLsizei, const GLvoid*))
 KV248_REAL(void, glNormalPointer, (GLenum, GLsizei, const GLvoid*))
 KV248_REAL(void, glTexCoordPointer, (GLint, GLenum, GLsizei, const GLvoid*))
 KV248_REAL(void, glDrawElements, (GLenum, GLsizei, GLenum, const GLvoid*))
-KV248_REAL(void, gluPerspective, (GLdouble, GLdouble, GLdouble, GLdouble))
-KV248_REAL(void, gluLookAt, (GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble))
-KV248_REAL(GLint, gluBuild2DMipmaps, (GLenum, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*))
+KV248_REAL_GLU(void, gluPerspective, (GLdouble, GLdouble, GLdouble, GLdouble))
+KV248_REAL_GLU(void, gluLookAt, (GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble))
+KV248_REAL_GLU(GLint, gluBuild2DMipmaps, (GLenum, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*))
 
 #undef KV248_REAL
+#undef KV248_REAL_GLU
 
-void __wrap_glClear(GLbitfield mask) { record("glClear", {double(mask)}); __real_glClear(mask); }
-void __wrap_glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) { record("glClearColor", {r, g, b, a}); __real_glClearColor(r, g, b, a); }
-void __wrap_glClearDepth(GLclampd d) { record("glClearDepth", {d}); __real_glClearDepth(d); }
-void __wrap_glShadeModel(GLenum m) { record("glShadeModel", {double(m)}); __real_glShadeModel(m); }
-void __wrap_glDepthFunc(GLenum f) { record("glDepthFunc", {double(f)}); __real_glDepthFunc(f); }
-void __wrap_glHint(GLenum t, GLenum m) { record("glHint", {double(t), double(m)}); __real_glHint(t, m); }
-void __wrap_glPolygonMode(GLenum f, GLenum m) { record("glPolygonMode", {double(f), double(m)}); __real_glPolygonMode(f, m); }
-void __wrap_glViewport(GLint x, GLint y, GLsizei w, GLsizei h) { record("glViewport", {double(x), double(y), double(w), double(h)}); __real_glViewport(x, y, w, h); }
-void __wrap_glEnable(GLenum c) { record("glEnable", {double(c)}); __real_glEnable(c); }
-void __wrap_glDisable(GLenum c) { record("glDisable", {double(c)}); __real_glDisable(c); }
-void __wrap_glMatrixMode(GLenum m) { record("glMatrixMode", {double(m)}); __real_glMatrixMode(m); }
-void __wrap_glLoadIdentity() { record("glLoadIdentity", {}); __real_glLoadIdentity(); }
-void __wrap_glPushMatrix() { record("glPushMatrix", {}); __real_glPushMatrix(); }
-void __wrap_glPopMatrix() { record("glPopMatrix", {}); __real_glPopMatrix(); }
-void __wrap_glMultMatrixf(const GLfloat* m) { record("glMultMatrixf", {}, m, m, 16); __real_glMultMatrixf(m); }
-void __wrap_glTranslatef(GLfloat x, GLfloat y, GLfloat z) { record("glTranslatef", {x, y, z}); __real_glTranslatef(x, y, z); }
-void __wrap_glRotatef(GLfloat a, GLfloat x, GLfloat y, GLfloat z) { record("glRotatef", {a, x, y, z}); __real_glRotatef(a, x, y, z); }
-void __wrap_glScalef(GLfloat x, GLfloat y, GLfloat z) { record("glScalef", {x, y, z}); __real_glScalef(x, y, z); }
-void __wrap_glColor3f(GLfloat r, GLfloat g, GLfloat b) { record("glColor3f", {r, g, b}); __real_glColor3f(r, g, b); }
-void __wrap_glMaterialfv(GLenum f, GLenum p, const GLfloat* v) { record("glMaterialfv", {double(f), double(p)}, v, v, materialValueCount(p)); __real_glMaterialfv(f, p, v); }
-void __wrap_glLightfv(GLenum l, GLenum p, const GLfloat* v) { record("glLightfv", {double(l), double(p)}, v, v, lightValueCount(p)); __real_glLightfv(l, p, v); }
-void __wrap_glBegin(GLenum m) { record("glBegin", {double(m)}); __real_glBegin(m); }
-void __wrap_glEnd() { record("glEnd", {}); __real_glEnd(); }
-void __wrap_glVertex3f(GLfloat x, GLfloat y, GLfloat z) { record("glVertex3f", {x, y, z}); __real_glVertex3f(x, y, z); }
-void __wrap_glVertex3fv(const GLfloat* v) { record("glVertex3fv", {}, v, v, 3); __real_glVertex3fv(v); }
-void __wrap_glNormal3f(GLfloat x, GLfloat y, GLfloat z) { record("glNormal3f", {x, y, z}); __real_glNormal3f(x, y, z); }
-void __wrap_glTexCoord2f(GLfloat s, GLfloat t) { record("glTexCoord2f", {s, t}); __real_glTexCoord2f(s, t); }
+void __wrap_glClear(GLbitfield mask) { record("glClear", {double(mask)}); KV248_GL(glClear)(mask); }
+void __wrap_glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) { record("glClearColor", {r, g, b, a}); KV248_GL(glClearColor)(r, g, b, a); }
+void __wrap_glClearDepth(GLclampd d) { record("glClearDepth", {d}); KV248_GL(glClearDepth)(d); }
+void __wrap_glShadeModel(GLenum m) { record("glShadeModel", {double(m)}); KV248_GL(glShadeModel)(m); }
+void __wrap_glDepthFunc(GLenum f) { record("glDepthFunc", {double(f)}); KV248_GL(glDepthFunc)(f); }
+void __wrap_glHint(GLenum t, GLenum m) { record("glHint", {double(t), double(m)}); KV248_GL(glHint)(t, m); }
+void __wrap_glPolygonMode(GLenum f, GLenum m) { record("glPolygonMode", {double(f), double(m)}); KV248_GL(glPolygonMode)(f, m); }
+void __wrap_glViewport(GLint x, GLint y, GLsizei w, GLsizei h) { record("glViewport", {double(x), double(y), double(w), double(h)}); KV248_GL(glViewport)(x, y, w, h); }
+void __wrap_glEnable(GLenum c) { record("glEnable", {double(c)}); KV248_GL(glEnable)(c); }
+void __wrap_glDisable(GLenum c) { record("glDisable", {double(c)}); KV248_GL(glDisable)(c); }
+void __wrap_glMatrixMode(GLenum m) { record("glMatrixMode", {double(m)}); KV248_GL(glMatrixMode)(m); }
+void __wrap_glLoadIdentity() { record("glLoadIdentity", {}); KV248_GL(glLoadIdentity)(); }
+void __wrap_glPushMatrix() { record("glPushMatrix", {}); KV248_GL(glPushMatrix)(); }
+void __wrap_glPopMatrix() { record("glPopMatrix", {}); KV248_GL(glPopMatrix)(); }
+void __wrap_glMultMatrixf(const GLfloat* m) { record("glMultMatrixf", {}, m, m, 16); KV248_GL(glMultMatrixf)(m); }
+void __wrap_glTranslatef(GLfloat x, GLfloat y, GLfloat z) { record("glTranslatef", {x, y, z}); KV248_GL(glTranslatef)(x, y, z); }
+void __wrap_glRotatef(GLfloat a, GLfloat x, GLfloat y, GLfloat z) { record("glRotatef", {a, x, y, z}); KV248_GL(glRotatef)(a, x, y, z); }
+void __wrap_glScalef(GLfloat x, GLfloat y, GLfloat z) { record("glScalef", {x, y, z}); KV248_GL(glScalef)(x, y, z); }
+void __wrap_glColor3f(GLfloat r, GLfloat g, GLfloat b) { record("glColor3f", {r, g, b}); KV248_GL(glColor3f)(r, g, b); }
+void __wrap_glMaterialfv(GLenum f, GLenum p, const GLfloat* v) { record("glMaterialfv", {double(f), double(p)}, v, v, materialValueCount(p)); KV248_GL(glMaterialfv)(f, p, v); }
+void __wrap_glLightfv(GLenum l, GLenum p, const GLfloat* v) { record("glLightfv", {double(l), double(p)}, v, v, lightValueCount(p)); KV248_GL(glLightfv)(l, p, v); }
+void __wrap_glBegin(GLenum m) { record("glBegin", {double(m)}); KV248_GL(glBegin)(m); }
+void __wrap_glEnd() { record("glEnd", {}); KV248_GL(glEnd)(); }
+void __wrap_glVertex3f(GLfloat x, GLfloat y, GLfloat z) { record("glVertex3f", {x, y, z}); KV248_GL(glVertex3f)(x, y, z); }
+void __wrap_glVertex3fv(const GLfloat* v) { record("glVertex3fv", {}, v, v, 3); KV248_GL(glVertex3fv)(v); }
+void __wrap_glNormal3f(GLfloat x, GLfloat y, GLfloat z) { record("glNormal3f", {x, y, z}); KV248_GL(glNormal3f)(x, y, z); }
+void __wrap_glTexCoord2f(GLfloat s, GLfloat t) { record("glTexCoord2f", {s, t}); KV248_GL(glTexCoord2f)(s, t); }
 void __wrap_glGenTextures(GLsizei n, GLuint* names)
 {
-    __real_glGenTextures(n, names);
+    KV248_GL(glGenTextures)(n, names);
     recordNames("glGenTextures", n, names);
 }
 void __wrap_glDeleteTextures(GLsizei n, const GLuint* names)
 {
     recordNames("glDeleteTextures", n, names);
-    __real_glDeleteTextures(n, names);
+    KV248_GL(glDeleteTextures)(n, names);
 }
-void __wrap_glBindTexture(GLenum t, GLuint name) { record("glBindTexture", {double(t), double(name)}); __real_glBindTexture(t, name); }
-void __wrap_glTexParameteri(GLenum t, GLenum p, GLint v) { record("glTexParameteri", {double(t), double(p), double(v)}); __real_glTexParameteri(t, p, v); }
+void __wrap_glBindTexture(GLenum t, GLuint name) { record("glBindTexture", {double(t), double(name)}); KV248_GL(glBindTexture)(t, name); }
+void __wrap_glTexParameteri(GLenum t, GLenum p, GLint v) { record("glTexParameteri", {double(t), double(p), double(v)}); KV248_GL(glTexParameteri)(t, p, v); }
 void __wrap_glTexImage2D(GLenum t, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border, GLenum format, GLenum type, const GLvoid* pixels)
 {
     record("glTexImage2D", {double(t), double(level), double(internal), double(w), double(h), double(border), double(format), double(type)}, pixels);
-    __real_glTexImage2D(t, level, internal, w, h, border, format, type, pixels);
+    KV248_GL(glTexImage2D)(t, level, internal, w, h, border, format, type, pixels);
 }
-void __wrap_glPixelStorei(GLenum p, GLint v) { record("glPixelStorei", {double(p), double(v)}); __real_glPixelStorei(p, v); }
-void __wrap_glGetIntegerv(GLenum p, GLint* v) { record("glGetIntegerv", {double(p)}, v); __real_glGetIntegerv(p, v); }
-void __wrap_glEnableClientState(GLenum a) { record("glEnableClientState", {double(a)}); __real_glEnableClientState(a); }
-void __wrap_glDisableClientState(GLenum a) { record("glDisableClientState", {double(a)}); __real_glDisableClientState(a); }
-void __wrap_glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* p) { record("glVertexPointer", {double(size), double(type), double(stride)}, p); __real_glVertexPointer(size, type, stride, p); }
-void __wrap_glNormalPointer(GLenum type, GLsizei stride, const GLvoid* p) { record("glNormalPointer", {double(type), double(stride)}, p); __real_glNormalPointer(type, stride, p); }
-void __wrap_glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* p) { record("glTexCoordPointer", {double(size), double(type), double(stride)}, p); __real_glTexCoordPointer(size, type, stride, p); }
-void __wrap_glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) { record("glDrawElements", {double(mode), double(count), double(type)}, indices); __real_glDrawElements(mode, count, type, indices); }
+void __wrap_glPixelStorei(GLenum p, GLint v) { record("glPixelStorei", {double(p), double(v)}); KV248_GL(glPixelStorei)(p, v); }
+void __wrap_glGetIntegerv(GLenum p, GLint* v) { record("glGetIntegerv", {double(p)}, v); KV248_GL(glGetIntegerv)(p, v); }
+void __wrap_glEnableClientState(GLenum a) { record("glEnableClientState", {double(a)}); KV248_GL(glEnableClientState)(a); }
+void __wrap_glDisableClientState(GLenum a) { record("glDisableClientState", {double(a)}); KV248_GL(glDisableClientState)(a); }
+void __wrap_glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* p) { record("glVertexPointer", {double(size), double(type), double(stride)}, p); KV248_GL(glVertexPointer)(size, type, stride, p); }
+void __wrap_glNormalPointer(GLenum type, GLsizei stride, const GLvoid* p) { record("glNormalPointer", {double(type), double(stride)}, p); KV248_GL(glNormalPointer)(type, stride, p); }
+void __wrap_glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* p) { record("glTexCoordPointer", {double(size), double(type), double(stride)}, p); KV248_GL(glTexCoordPointer)(size, type, stride, p); }
+void __wrap_glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) { record("glDrawElements", {double(mode), double(count), double(type)}, indices); KV248_GL(glDrawElements)(mode, count, type, indices); }
 void __wrap_gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) { record("gluPerspective", {fovy, aspect, zNear, zFar}); __real_gluPerspective(fovy, aspect, zNear, zFar); }
 void __wrap_gluLookAt(GLdouble ex, GLdouble ey, GLdouble ez, GLdouble cx, GLdouble cy, GLdouble cz, GLdouble ux, GLdouble uy, GLdouble uz)
 {
@@ -254,5 +270,7 @@ GLint __wrap_gluBuild2DMipmaps(GLenum t, GLint internal, GLsizei w, GLsizei h, G
     record("gluBuild2DMipmaps", {double(t), double(internal), double(w), double(h), double(format), double(type)}, data);
     return __real_gluBuild2DMipmaps(t, internal, w, h, format, type, data);
 }
+
+#undef KV248_GL
 
 } // extern "C"

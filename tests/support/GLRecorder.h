@@ -2,7 +2,8 @@
 /// @brief Records the GL and GLU calls the toolkit makes, and forwards each to the real function.
 ///
 /// The test executable is linked with the linker's --wrap for every entry point
-/// listed in tests/support/CMakeLists.txt, so each call reaches a wrapper that
+/// listed in tests/support/CMakeLists.txt (on Windows, for opengl32's import
+/// slots __imp_<name> and GLU's functions), so each call reaches a wrapper that
 /// records it and then calls the real function: a test can assert the exact
 /// call sequence and still read back the real GL state.
 #pragma once

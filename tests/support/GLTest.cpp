@@ -4,8 +4,8 @@ namespace kv248::test {
 
 void GLTest::SetUp()
 {
-    context_ = std::make_unique<HeadlessGLContext>();
-    ASSERT_TRUE(context_->valid()) << "headless GL: " << context_->error();
+    context_ = std::make_unique<TestGLContext>();
+    ASSERT_TRUE(context_->valid()) << "GL context: " << context_->error();
 }
 
 void GLTest::TearDown()

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace kv248 {
 
 namespace {
@@ -46,6 +50,29 @@ std::vector<Entry>::iterator lookup(const char* type, const char* name)
     });
 }
 
+#ifdef _WIN32
+// A resource of the program's own module, compiled in by windres. Windows
+// keeps types and names in upper case and matches them ignoring case; the
+// bitmap type is the standard RT_BITMAP. The bytes stay mapped for the life
+// of the module and are never written.
+Resource moduleResource(const char* type, const char* name)
+{
+    if (!type || !name)
+        return Resource{};
+    const std::string bitmap = ResourceRegistry::bitmapType;
+    const char* moduleType = equalIgnoringCase(bitmap, type) ? MAKEINTRESOURCEA(2) : type; // RT_BITMAP
+    HMODULE module = GetModuleHandleA(nullptr);
+    HRSRC info = FindResourceA(module, name, moduleType);
+    if (!info)
+        return Resource{};
+    HGLOBAL loaded = LoadResource(module, info);
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (!data)
+        return Resource{};
+    return Resource{static_cast<const unsigned char*>(data), static_cast<std::size_t>(SizeofResource(module, info))};
+}
+#endif
+
 } // namespace
 
 bool ResourceRegistry::add(const char* type, const char* name, const unsigned char* data, std::size_t size)
@@ -64,7 +91,13 @@ bool ResourceRegistry::add(const char* type, const char* name, const unsigned ch
 Resource ResourceRegistry::find(const char* type, const char* name)
 {
     auto found = lookup(type, name);
-    return found != entries().end() ? found->resource : Resource{};
+    if (found != entries().end())
+        return found->resource;
+#ifdef _WIN32
+    return moduleResource(type, name);
+#else
+    return Resource{};
+#endif
 }
 
 void ResourceRegistry::remove(const char* type, const char* name)

@@ -16,6 +16,11 @@ struct Resource {
 /// The program's own resources. The CMake function kv248_embed_resources()
 /// (cmake/Kv248Resources.cmake) compiles files into an executable, each of
 /// which registers itself here before main runs; the library embeds none.
+/// On Windows the files are Win32 resources of the executable instead
+/// (compiled by windres): `find` gives the resources registered at run time
+/// first, then the module's own through FindResourceA, LoadResource,
+/// LockResource and SizeofResource, with the bitmap type as RT_BITMAP;
+/// `remove` removes only what `add` registered.
 ///
 /// Types and names match without regard to ASCII letter case, as the
 /// resources of the platform this stands in for do. Registering a type and

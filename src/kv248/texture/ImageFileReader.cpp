@@ -9,6 +9,14 @@
 #include <new>
 #include <utility>
 
+#ifdef KV248_NO_IMAGE_MAPS
+// Built without the decoders (Windows, where they have no build here): no
+// PNG, JPEG or GIF map loads.
+namespace kv248::detail {
+ImagePixels readImageFile(ByteSource&) { return ImagePixels(); }
+} // namespace kv248::detail
+#else
+
 #include <jpeglib.h>
 #include <jerror.h>
 #include <stb/stb_image.h>
@@ -311,3 +319,5 @@ ImagePixels readImageFile(ByteSource& source)
 }
 
 } // namespace kv248::detail
+
+#endif
