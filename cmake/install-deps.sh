@@ -16,7 +16,13 @@ test_packages=(
   libglm-dev libassimp-dev lib3ds-dev
   libx11-dev python3
   shared-mime-info xdg-utils libglib2.0-bin
+  g++-mingw-w64-x86-64 googletest wine wine64
+  f3d assimp-utils libtinygltf-dev hyperfine gl-117-data
 )
+
+# The glTF validator comes from npm; a machine whose Node.js already brings
+# npm keeps it (Debian's npm would replace that Node.js).
+command -v npm >/dev/null || test_packages+=(nodejs npm)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
