@@ -122,7 +122,8 @@ bool ModelFile::open(const std::string& path, std::string& error)
     std::FILE* copy = std::fopen(loadPath_.c_str(), "wb");
     bool kept = copy != nullptr;
     if (copy) {
-        kept = std::fwrite(bytes.data(), 1, bytes.size(), copy) == bytes.size();
+        // An empty pipe leaves an empty vector, whose data() may be null.
+        kept = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), copy) == bytes.size();
         kept = std::fclose(copy) == 0 && kept;
     }
     if (!kept)
