@@ -1,11 +1,21 @@
 // The prepared model: normals by smoothing group, mirrored meshes turned
 // round, texture coordinates through the map's transform, materials, the
-// order of primitives, and what framing measures.
+// order of primitives, and what framing measures; and the pictures the
+// model scene draws from it, the telling ones pinned by baseline images.
 #include "PreparedModel.h"
+
+#include <GL/gl.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +24,10 @@
 #include "ChunkWriter.h"
 #include "GLTest.h"
 #include "ModelFraming.h"
+#include "ModelPicture.h"
+#include "ModelScene.h"
+#include "PngFile.h"
+#include "ShellGLTest.h"
 #include "TestFiles.h"
 #include "kv248/model/Model3dsExtras.h"
 #include "kv248/model/Model_3DS.h"
@@ -394,6 +408,458 @@ TEST_F(PreparedModelTest, extrasOfAnotherFileLeaveTheModelsOwnFaces)
     EXPECT_EQ(mesh.indices.size(), 36u);
     EXPECT_EQ(mesh.vertexCount(), 8u) << "smooth all over, as Model_3DS's normals";
     EXPECT_EQ(fallback.materials.at(0).name, "m");
+}
+
+
+// --- Pictures ------------------------------------------------------------
+
+const std::string data3ds = std::string(KV248_TEST_DATA_DIR) + "/3ds/";
+const std::string toolsData = std::string(KV248_TOOLS_TEST_DATA_DIR) + "/";
+
+/// A picture as GL reads it (bottom row first), with what the checks ask of it.
+struct Picture {
+    Pixels pixels;
+
+    const std::uint8_t* at(int x, int y) const
+    {
+        return &pixels.bytes[3 * (std::size_t(y) * std::size_t(pixels.width) + std::size_t(x))];
+    }
+    /// The model scene's clear colour, as the 8-bit buffer holds it.
+    bool background(int x, int y) const
+    {
+        const std::uint8_t* p = at(x, y);
+        return std::abs(p[0] - 41) <= 1 && std::abs(p[1] - 46) <= 1 && std::abs(p[2] - 56) <= 1;
+    }
+    template <typename F> void forModel(F f) const
+    {
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+                if (!background(x, y))
+                    f(at(x, y));
+    }
+    int modelPixels() const
+    {
+        int count = 0;
+        forModel([&](const std::uint8_t*) { ++count; });
+        return count;
+    }
+    /// Colours among the model's pixels, each that covers at least `least` pixels.
+    std::size_t colours(int least = 1) const
+    {
+        std::vector<int> seen(1 << 24, 0);
+        std::size_t count = 0;
+        forModel([&](const std::uint8_t* p) { count += ++seen[std::size_t(p[0] << 16 | p[1] << 8 | p[2])] == least; });
+        return count;
+    }
+    double meanBrightness() const
+    {
+        double sum = 0.0;
+        int count = 0;
+        forModel([&](const std::uint8_t* p) {
+            sum += (p[0] + p[1] + p[2]) / 3.0;
+            ++count;
+        });
+        return count ? sum / count : 0.0;
+    }
+};
+
+/// A PNG as Pixels, bottom row first; false when it cannot be read.
+bool readPng(const std::string& path, Pixels& pixels)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGB;
+    pixels.width = int(image.width);
+    pixels.height = int(image.height);
+    pixels.channels = 3;
+    pixels.bytes.resize(PNG_IMAGE_SIZE(image));
+    const png_int_32 stride = -png_int_32(3 * image.width);
+    const bool read = png_image_finish_read(&image, nullptr, pixels.bytes.data(), stride, nullptr) != 0;
+    png_image_free(&image);
+    return read;
+}
+
+/// Compares a picture with its baseline in tests/data/pictures: at most
+/// 0.5% of the pixels may differ by more than 24 in a channel (what another
+/// rasteriser's rounding moves). A failing comparison keeps the picture and
+/// an image of where it differs in the build's tests/tools/pictures, and says
+/// where; KV248_UPDATE_PICTURES=1 writes the baselines instead.
+void expectLikeBaseline(const std::string& name, const Pixels& actual)
+{
+    const std::string baseline = std::string(KV248_TEST_DATA_DIR) + "/pictures/" + name + ".png";
+    std::string error;
+    if (const char* update = std::getenv("KV248_UPDATE_PICTURES"); update && std::string(update) == "1") {
+        ASSERT_TRUE(savePng(baseline, actual, error)) << error;
+        return;
+    }
+    Pixels expected;
+    bool like = readPng(baseline, expected) && expected.width == actual.width && expected.height == actual.height;
+    Pixels difference = actual;
+    int differing = 0;
+    if (like) {
+        for (std::size_t i = 0; i < actual.bytes.size(); i += 3) {
+            int most = 0;
+            for (std::size_t c = 0; c < 3; ++c)
+                most = std::max(most, std::abs(int(actual.bytes[i + c]) - int(expected.bytes[i + c])));
+            // Red where they differ, the baseline dimmed where they agree.
+            const bool differs = most > 24;
+            differing += differs;
+            for (std::size_t c = 0; c < 3; ++c)
+                difference.bytes[i + c] = differs ? (c == 0 ? 255 : 0) : std::uint8_t(expected.bytes[i + c] / 3);
+        }
+        like = differing * 200 <= actual.width * actual.height;
+    }
+    const std::filesystem::path out = std::filesystem::path(KV248_PICTURE_OUTPUT_DIR);
+    const std::string kept = (out / (name + ".png")).string();
+    const std::string diff = (out / (name + ".diff.png")).string();
+    if (like) {
+        // What an earlier failure kept is no longer the news.
+        std::error_code ignored;
+        std::filesystem::remove(kept, ignored);
+        std::filesystem::remove(diff, ignored);
+        return;
+    }
+    std::filesystem::create_directories(out);
+    EXPECT_TRUE(savePng(kept, actual, error)) << error;
+    if (expected.width == actual.width && expected.height == actual.height) {
+        EXPECT_TRUE(savePng(diff, difference, error)) << error;
+    }
+    ADD_FAILURE() << name << ": the picture is not its baseline " << baseline << " (" << differing
+                  << " pixels differ); it is kept as " << kept << ", where it differs in red in " << diff;
+}
+
+/// A point on the unit sphere at latitude step i of rings, longitude step j of segments.
+Point spherePoint(int i, int rings, int j, int segments)
+{
+    const float theta = float(M_PI) * float(i) / float(rings);
+    const float phi = 2.0f * float(M_PI) * float(j) / float(segments);
+    return at(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+}
+
+/// A smooth sphere of one smoothing group, bound to material "m".
+Chunk sphere()
+{
+    const int rings = 16;
+    const int segments = 32;
+    std::vector<Point> points;
+    for (int i = 0; i <= rings; ++i)
+        for (int j = 0; j <= segments; ++j)
+            points.push_back(spherePoint(i, rings, j, segments));
+    std::vector<Face> faces;
+    const auto index = [&](int i, int j) { return std::uint16_t(i * (segments + 1) + j); };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            // Counter-clockwise seen from outside (file and model axes turn alike).
+            faces.push_back({index(i, j), index(i, j + 1), index(i + 1, j)});
+            faces.push_back({index(i, j + 1), index(i + 1, j + 1), index(i + 1, j)});
+        }
+    return object("ball", {triMesh({vertexList(points),
+                                    faceList(faces, {faceGroup("m", allFaces(faces.size())),
+                                                     smoothing(std::vector<std::uint32_t>(faces.size(), 1))})})});
+}
+
+Chunk percent(std::uint16_t id, std::uint16_t value)
+{
+    return chunkWith(id, {Chunk(0x0030).u16(value)});
+}
+
+/// The model scene of a file, drawn as kv248-snapshot draws it, 128 × 128.
+class ModelPictureTest : public app::test::ShellGLTest {
+protected:
+    void TearDown() override
+    {
+        // The scene outlives the context; a scene of one bare triangle
+        // replaces it, so that its textures go while their context is
+        // current instead of taking the names of the next test's.
+        std::string error;
+        initModelGL(dir.write("bare.3ds", modelFile({object("t", {triMesh({vertexList({at(0, 0, 0), at(1, 0, 0), at(0, 1, 0)}),
+                                                                              faceList({{0, 1, 2}})})})})),
+                    error);
+        ShellGLTest::TearDown();
+    }
+
+    struct View {
+        double yaw = 30.0;
+        double pitch = 20.0;
+        /// Lights one side only, as a scene other than the tools' may.
+        bool oneSidedScene = false;
+    };
+
+    Picture draw(const std::string& path, View view)
+    {
+        std::string error;
+        const ModelSummary* summary = initModelGL(path, error);
+        EXPECT_NE(summary, nullptr) << error;
+        if (summary == nullptr)
+            return {};
+        warnings = summary->warnings;
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, view.oneSidedScene ? GL_FALSE : GL_TRUE);
+        PictureSettings settings;
+        settings.width = 128;
+        settings.height = 128;
+        settings.yaw = view.yaw;
+        settings.pitch = view.pitch;
+        return {drawPicture(settings)};
+    }
+    Picture draw(const Bytes& file, View view, const std::string& name = "model.3ds")
+    {
+        return draw(dir.write(name, file), view);
+    }
+
+    TempDir dir;
+    std::vector<std::string> warnings;
+};
+
+TEST_F(ModelPictureTest, smoothingGroupsKeepHardEdgesHard)
+{
+    std::vector<std::uint32_t> perSide;
+    for (int side = 0; side < 6; ++side)
+        perSide.insert(perSide.end(), 2, 1u << side);
+    struct Row {
+        const char* name;
+        std::vector<std::uint32_t> groups;
+        bool flatSides;
+    };
+    const Row rows[] = {
+        {"cubeOfAGroupPerSide", perSide, true},
+        {"cubeOfOneGroup", std::vector<std::uint32_t>(12, 1), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Picture picture = draw(
+            modelFile({material({materialName("m"), diffuse({byteColor(200, 200, 200)})}),
+                       object("cube", {triMesh({vertexList(cubeCorners()),
+                                                faceList(cubeFaces(), {faceGroup("m", allFaces(12)), smoothing(row.groups)})})})}),
+            {});
+        ASSERT_GT(picture.modelPixels(), 2000);
+        if (row.flatSides) {
+            // The top and two sides in view, each of one colour.
+            EXPECT_EQ(picture.colours(), 3u);
+            expectLikeBaseline("hard-edged-cube", picture.pixels);
+        } else {
+            EXPECT_GT(picture.colours(20), 20u) << "shaded as one curved surface";
+        }
+    }
+}
+
+TEST_F(ModelPictureTest, mirroredMeshesAreLitOnTheirOuterSide)
+{
+    // A mirrored cube as the file stores it, faces wound inwards, looks like
+    // the plain cube, lit on its outer side even where only the front is lit.
+    std::vector<std::uint32_t> perSide;
+    for (int side = 0; side < 6; ++side)
+        perSide.insert(perSide.end(), 2, 1u << side);
+    const auto cube = [&](const Chunk& matrix, bool inwards) {
+        return modelFile({material({materialName("m"), diffuse({byteColor(200, 200, 200)})}),
+                          object("cube", {triMesh({vertexList(cubeCorners()), matrix,
+                                                   faceList(cubeFaces(inwards),
+                                                            {faceGroup("m", allFaces(12)), smoothing(perSide)})})})});
+    };
+    const Picture plain = draw(cube(Chunk(0x4160).floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}), false),
+                               {30.0, 20.0, true}, "plain.3ds");
+    const Picture mirrored = draw(cube(Chunk(0x4160).floats({-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}), true),
+                                  {30.0, 20.0, true}, "mirrored.3ds");
+    ASSERT_GT(plain.modelPixels(), 2000);
+    EXPECT_GT(plain.meanBrightness(), 100.0);
+    EXPECT_EQ(mirrored.pixels.bytes, plain.pixels.bytes);
+}
+
+TEST_F(ModelPictureTest, mapTransformsTileRotateAndMoveTheMap)
+{
+    // assimp's UVTransform file (scale 10 × 2, offset 0.56 and 0.5, turned
+    // 45°) over a map of four quadrants: red and green above, blue and white below.
+    const std::string name = "UVTransform_OffsetU0.56V0.5_ScaleU10V2_Rotate45.3DS";
+    std::ifstream in(data3ds + "assimp/UVTransformTest/" + name, std::ios::binary);
+    const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(file.empty());
+    Pixels map;
+    map.width = map.height = 32;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool top = y >= 16; // rows go bottom first
+            const bool right = x >= 16;
+            const std::uint8_t rgb[3] = {std::uint8_t(top || right ? 255 : 0), std::uint8_t((top && right) || (!top && right) ? 255 : 0),
+                                         std::uint8_t(!top ? 255 : 0)};
+            map.bytes.insert(map.bytes.end(), rgb, rgb + 3);
+        }
+    std::string error;
+    ASSERT_TRUE(savePng((dir.path() / "uvtransf.png").string(), map, error)) << error;
+
+    struct Row {
+        const char* name;
+        Bytes file;
+        bool transformed;
+    };
+    // The same file with its map's transform chunks (0xA354 to 0xA35C) renamed unknown.
+    Bytes plain = file;
+    for (std::size_t i = 0; i + 1 < plain.size(); ++i)
+        if (plain[i + 1] == 0xA3 && plain[i] >= 0x54 && plain[i] <= 0x5C && plain[i] % 2 == 0)
+            plain[i + 1] = 0x7F;
+    for (const Row& row : {Row{"asTheFileSays", file, true}, Row{"untransformed", plain, false}}) {
+        SCOPED_TRACE(row.name);
+        const Picture picture = draw(row.file, {0.0, 60.0, false}, std::string(row.name) + ".3ds");
+        EXPECT_EQ(warnings, std::vector<std::string>{});
+        // Changes of colour along the middle row: the map repeated, or once.
+        int changes = 0;
+        int last = -1;
+        for (int x = 0; x < 128; ++x) {
+            if (picture.background(x, 64))
+                continue;
+            const std::uint8_t* p = picture.at(x, 64);
+            const int kind = (p[0] > 128) | (p[1] > 128) << 1 | (p[2] > 128) << 2;
+            changes += last >= 0 && kind != last;
+            last = kind;
+        }
+        if (row.transformed) {
+            EXPECT_GE(changes, 10);
+            expectLikeBaseline("uv-transform", picture.pixels);
+        } else {
+            EXPECT_LE(changes, 3);
+        }
+    }
+}
+
+TEST_F(ModelPictureTest, materialWhoseMapIsMissingShowsItsDiffuseColour)
+{
+    dir.write("broken.png", Bytes{0x89, 'P', 'N', 'G', 0, 1, 2, 3});
+    struct Row {
+        const char* map;
+        const char* warning;
+    };
+    const Row rows[] = {
+        {"nowhere.png", "material \"blue\": map nowhere.png not found"},
+        {"broken.png", "material \"blue\": map broken.png cannot be read as an image"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.map);
+        const Picture picture = draw(
+            modelFile({material({materialName("blue"), diffuse({byteColor(0, 0, 255)}), textureMap(row.map)}),
+                       object("cube", {triMesh({vertexList(cubeCorners()),
+                                                texCoords(std::vector<std::pair<float, float>>(8, {0.5f, 0.5f})),
+                                                faceList(cubeFaces(), {faceGroup("blue", allFaces(12))})})})}),
+            {});
+        EXPECT_EQ(warnings, std::vector<std::string>{row.warning});
+        ASSERT_GT(picture.modelPixels(), 2000);
+        int blue = 0;
+        picture.forModel([&](const std::uint8_t* p) { blue += p[2] > 40 && p[2] > 3 * std::max(p[0], p[1]); });
+        EXPECT_EQ(blue, picture.modelPixels());
+    }
+}
+
+TEST_F(ModelPictureTest, transparentGroupsBlendOverWhatIsBehindThem)
+{
+    // A half transparent blue square in front of an opaque red one, listed
+    // first: drawn in file order, it would hide the red square or be hidden.
+    const std::vector<Point> squares = {at(-1, -1, 0.5f), at(1, -1, 0.5f), at(1, 1, 0.5f), at(-1, 1, 0.5f),
+                                        at(-0.5f, -0.5f, 0), at(1.5f, -0.5f, 0), at(1.5f, 1.5f, 0), at(-0.5f, 1.5f, 0)};
+    const Picture picture = draw(
+        modelFile({material({materialName("glass"), diffuse({byteColor(0, 0, 255)}), percent(0xA050, 50)}),
+                   material({materialName("red"), diffuse({byteColor(255, 0, 0)})}),
+                   object("squares", {triMesh({vertexList(squares),
+                                               faceList({{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}},
+                                                        {faceGroup("glass", {0, 1}), faceGroup("red", {2, 3})})})})}),
+        {0.0, 0.0, false});
+    ASSERT_GT(picture.modelPixels(), 2000);
+    int both = 0;
+    int redOnly = 0;
+    int glassOverBackground = 0;
+    picture.forModel([&](const std::uint8_t* p) {
+        both += p[0] > 60 && p[2] > 60;
+        redOnly += p[0] > 100 && p[2] < 20;
+        glassOverBackground += p[0] < 40 && p[2] > 60;
+    });
+    EXPECT_GT(both, 1000) << "the red square seen through the glass";
+    EXPECT_GT(redOnly, 200) << "the red square beside the glass";
+    EXPECT_GT(glassOverBackground, 200) << "the background seen through the glass";
+    expectLikeBaseline("transparent-over-opaque", picture.pixels);
+}
+
+TEST_F(ModelPictureTest, specularColourAndShininessMakeTheHighlight)
+{
+    // A dark blue ball: red comes only from the highlight, which the
+    // shininess narrows.
+    struct Row {
+        const char* name;
+        std::vector<Chunk> highlight;
+    };
+    const Chunk white = chunkWith(0xA030, {byteColor(255, 255, 255)});
+    const Row rows[] = {
+        {"noSpecularColour", {}},
+        {"noStrength", {white, percent(0xA040, 10)}},
+        {"broad", {white, percent(0xA040, 10), percent(0xA041, 100)}},
+        {"pinPoint", {white, percent(0xA040, 60), percent(0xA041, 100)}},
+    };
+    int highlight[4] = {};
+    int brightest[4] = {};
+    for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(rows[r].name);
+        std::vector<Chunk> m = {materialName("m"), diffuse({byteColor(0, 0, 120)})};
+        m.insert(m.end(), rows[r].highlight.begin(), rows[r].highlight.end());
+        const Picture picture = draw(modelFile({material(m), sphere()}), {});
+        ASSERT_GT(picture.modelPixels(), 2000);
+        picture.forModel([&](const std::uint8_t* p) {
+            highlight[r] += p[0] > 20;
+            brightest[r] = std::max(brightest[r], int(p[0]));
+        });
+        if (r == 2)
+            expectLikeBaseline("specular-ball", picture.pixels);
+    }
+    EXPECT_EQ(highlight[0], 0);
+    EXPECT_EQ(highlight[1], 0) << "a specular colour of no strength adds nothing";
+    EXPECT_GT(brightest[2], 60);
+    EXPECT_GT(brightest[3], 40) << "between the ball's vertices, the pin point shows dimmer";
+    EXPECT_GT(highlight[3], 10);
+    EXPECT_GT(highlight[2], 3 * highlight[3]) << "the higher the shininess, the smaller the highlight";
+}
+
+TEST_F(ModelPictureTest, twoSidedMaterialsAreLitInside)
+{
+    // A box without its lid seen from above, where the scene lights only
+    // front faces: its floor is seen from inside.
+    std::vector<Face> faces = cubeFaces();
+    faces.erase(faces.begin() + 6, faces.begin() + 8); // the +y side
+    struct Row {
+        const char* name;
+        bool twoSided;
+    };
+    for (const Row& row : {Row{"twoSided", true}, Row{"oneSided", false}}) {
+        SCOPED_TRACE(row.name);
+        std::vector<Chunk> m = {materialName("m"), diffuse({byteColor(200, 200, 200)})};
+        if (row.twoSided)
+            m.push_back(Chunk(0xA081));
+        const Picture picture =
+            draw(modelFile({material(m), object("box", {triMesh({vertexList(cubeCorners()),
+                                                                  faceList(faces, {faceGroup("m", allFaces(10)),
+                                                                                   smoothing(std::vector<std::uint32_t>(10, 0))})})})}),
+                 {30.0, 70.0, true});
+        const std::uint8_t* floor = picture.at(64, 64);
+        if (row.twoSided) {
+            EXPECT_GT(floor[0], 120) << "the floor lit from above";
+            expectLikeBaseline("two-sided-box", picture.pixels);
+        } else {
+            EXPECT_LT(floor[0], 120) << "the floor's back, lit from below";
+        }
+    }
+}
+
+TEST_F(ModelPictureTest, blackMaterialWithOnlyASpecularMapShowsTheMap)
+{
+    // assimp's cube_with_specular_texture: black, its only map 0xA204.
+    std::ifstream in(data3ds + "assimp/cube_with_shiny_map.3DS", std::ios::binary);
+    const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream map(toolsData + "cube/test.png", std::ios::binary);
+    dir.write("test.png", Bytes{std::istreambuf_iterator<char>(map), std::istreambuf_iterator<char>()});
+    const Picture picture = draw(file, {});
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+    ASSERT_GT(picture.modelPixels(), 2000);
+    EXPECT_GT(picture.meanBrightness(), 60.0) << "not black";
+    int coloured = 0;
+    picture.forModel([&](const std::uint8_t* p) { coloured += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 60; });
+    EXPECT_GT(coloured, picture.modelPixels() / 2) << "the map's teal, yellow and magenta sides";
+    expectLikeBaseline("black-cube-with-a-specular-map", picture.pixels);
 }
 
 } // namespace
