@@ -1,0 +1,596 @@
+#include "GltfExport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include <tiny_gltf.h>
+
+#include "ModelFile.h"
+#include "OutputFile.h"
+#include "PngFile.h"
+#include "PreparedModel.h"
+#include "ToolCli.h"
+#include "kv248/model/Model3dsExtras.h"
+#include "kv248/model/Model_3DS.h"
+#include "kv248/platform/FileOpen.h"
+#include "kv248/texture/ImageFileReader.h"
+#include "kv248/texture/PixelReaders.h"
+
+namespace kv248::tools {
+
+namespace {
+
+std::string lowerCased(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string directoryOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string stemOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// A file name as a relative URI reference: everything but the unreserved
+// characters percent-encoded, so that spaces and '#' in map names survive.
+std::string uriOf(const std::string& name)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri;
+    for (const char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' || u == '_'
+            || u == '.' || u == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += hex[u >> 4];
+            uri += hex[u & 15];
+        }
+    }
+    return uri;
+}
+
+/// An image ready for the container: the file's bytes or a PNG made from its pixels.
+struct EncodedImage {
+    std::vector<unsigned char> bytes;
+    bool jpeg = false;
+};
+
+bool encodePng(const Pixels& pixels, std::vector<unsigned char>& out)
+{
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = ::open_memstream(&buffer, &size);
+    if (stream == nullptr)
+        return false;
+    std::string error;
+    const bool written = writePng(stream, pixels, error);
+    const bool closed = std::fclose(stream) == 0;
+    if (written && closed)
+        out.assign(buffer, buffer + size);
+    std::free(buffer);
+    return written && closed;
+}
+
+// Pixels of `height` rows of `width` × `channels` bytes, `stride` apart, the bottom row first.
+Pixels pixelsOf(const unsigned char* rows, int width, int height, int channels, std::size_t stride, bool topFirst)
+{
+    Pixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    pixels.channels = channels;
+    const std::size_t row = std::size_t(width) * std::size_t(channels);
+    pixels.bytes.resize(row * std::size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const int from = topFirst ? height - 1 - y : y;
+        std::memcpy(&pixels.bytes[std::size_t(y) * row], rows + std::size_t(from) * stride, row);
+    }
+    return pixels;
+}
+
+/// The map at `path` as the container takes it; false when it is no image
+/// the viewer could show. Which reader is told by the signature, as a
+/// texture file's name can lie; a TGA has none, so its name tells.
+bool encodeMap(const std::string& path, EncodedImage& image)
+{
+    std::vector<unsigned char> bytes;
+    std::string why;
+    // As large as an image file may be for the readers (1 GiB): a map is read whole.
+    if (!readWholeFile(path, bytes, why, std::uint64_t(1) << 30) || bytes.empty())
+        return false;
+    detail::MemorySource source(bytes.data(), bytes.size());
+    const auto starts = [&](const char* signature, std::size_t length) {
+        return bytes.size() >= length && std::memcmp(bytes.data(), signature, length) == 0;
+    };
+    const bool png = starts("\x89PNG\r\n\x1a\n", 8);
+    const bool jpeg = starts("\xff\xd8\xff", 3);
+    if (png || jpeg || starts("GIF8", 4)) {
+        // Decoded even when the bytes go across as they are: a map that does
+        // not decode shows nothing in the viewer either.
+        const detail::ImagePixels decoded = detail::readImageFile(source);
+        if (!decoded.loaded)
+            return false;
+        if (png || jpeg) {
+            image.bytes = std::move(bytes);
+            image.jpeg = jpeg;
+            return true;
+        }
+        const std::size_t stride = std::size_t(decoded.width) * std::size_t(decoded.channels);
+        return encodePng(pixelsOf(decoded.pixels.get(), decoded.width, decoded.height, decoded.channels, stride,
+                                  false),
+                         image.bytes);
+    }
+    if (starts("BM", 2)) {
+        const detail::BmpPixels decoded = detail::readBmp(source);
+        if (decoded.outcome != detail::BmpPixels::loaded)
+            return false;
+        return encodePng(pixelsOf(decoded.pixels.get(), decoded.width, decoded.height, 3,
+                                  std::size_t(detail::bmpRowStride(std::uint64_t(decoded.width))), false),
+                         image.bytes);
+    }
+    if (endsWith(lowerCased(path), ".tga")) {
+        const detail::TgaPixels decoded = detail::readTga(source);
+        if (!decoded.loaded)
+            return false;
+        // Bit 5 of the descriptor: the rows are stored from the top.
+        const bool topFirst = bytes.size() > 17 && (bytes[17] & 0x20) != 0;
+        const std::size_t stride = std::size_t(decoded.width) * std::size_t(decoded.bytesPerPixel);
+        return encodePng(pixelsOf(decoded.pixels.get(), decoded.width, decoded.height, decoded.bytesPerPixel,
+                                  stride, topFirst),
+                         image.bytes);
+    }
+    return false;
+}
+
+/// The GL specular exponent (1 to 128) as a roughness: the Blinn-Phong to
+/// GGX match sqrt(2 / (n + 2)); rough all over without a highlight.
+double roughnessOf(const PreparedMaterial& material)
+{
+    if (material.specular[0] <= 0.0f && material.specular[1] <= 0.0f && material.specular[2] <= 0.0f)
+        return 1.0;
+    const double exponent = std::clamp(double(material.shininess), 1.0, 128.0);
+    return std::sqrt(2.0 / (exponent + 2.0));
+}
+
+/// The document and its binary buffer, while they are built.
+class Builder {
+public:
+    Builder(const PreparedModel& model, std::vector<std::string>& warnings) : model_(model), warnings_(warnings)
+    {
+        document_.asset.version = "2.0";
+        document_.asset.generator = "kv248-convert " KV248_VERSION;
+        document_.buffers.emplace_back();
+    }
+
+    /// Builds everything; images go into the buffer (binary form) or are
+    /// kept aside to be written as files named by `imageName`.
+    void build(bool embedImages, const std::string& imageStem)
+    {
+        embedImages_ = embedImages;
+        imageStem_ = imageStem;
+        addMaterials();
+        tinygltf::Scene scene;
+        for (const PreparedMesh& mesh : model_.meshes) {
+            scene.nodes.push_back(int(document_.nodes.size()));
+            tinygltf::Node node;
+            node.name = mesh.name;
+            if (!mesh.primitives.empty() && !mesh.indices.empty())
+                node.mesh = addMesh(mesh);
+            document_.nodes.push_back(std::move(node));
+        }
+        document_.scenes.push_back(std::move(scene));
+        document_.defaultScene = 0;
+        if (nonFinite_ > 0)
+            warnings_.push_back(std::to_string(nonFinite_) + " coordinates that are not finite written as 0");
+        document_.buffers[0].data = std::move(data_);
+    }
+
+    tinygltf::Model& document() { return document_; }
+    /// The image files of the text form: name and bytes.
+    std::vector<std::pair<std::string, std::vector<unsigned char>>>& imageFiles() { return imageFiles_; }
+
+private:
+    // Appends bytes at a 4-byte boundary and gives them a view.
+    int addView(const void* bytes, std::size_t size, int target)
+    {
+        data_.resize((data_.size() + 3) & ~std::size_t(3), 0);
+        tinygltf::BufferView view;
+        view.buffer = 0;
+        view.byteOffset = data_.size();
+        view.byteLength = size;
+        view.target = target;
+        const auto* begin = static_cast<const unsigned char*>(bytes);
+        data_.insert(data_.end(), begin, begin + size);
+        document_.bufferViews.push_back(view);
+        return int(document_.bufferViews.size() - 1);
+    }
+
+    int addAccessor(int view, int componentType, int type, std::size_t count)
+    {
+        tinygltf::Accessor accessor;
+        accessor.bufferView = view;
+        accessor.componentType = componentType;
+        accessor.type = type;
+        accessor.count = count;
+        document_.accessors.push_back(std::move(accessor));
+        return int(document_.accessors.size() - 1);
+    }
+
+    float finite(float value)
+    {
+        if (std::isfinite(value))
+            return value;
+        ++nonFinite_;
+        return 0.0f;
+    }
+
+    int addMesh(const PreparedMesh& mesh)
+    {
+        const std::size_t vertices = mesh.vertexCount();
+        std::vector<float> positions(mesh.positions.size());
+        std::vector<double> low(3, std::numeric_limits<double>::max());
+        std::vector<double> high(3, std::numeric_limits<double>::lowest());
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            positions[i] = finite(mesh.positions[i]);
+            low[i % 3] = std::min(low[i % 3], double(positions[i]));
+            high[i % 3] = std::max(high[i % 3], double(positions[i]));
+        }
+        std::vector<float> normals(3 * vertices);
+        for (std::size_t v = 0; v < vertices; ++v) {
+            double n[3];
+            double length = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                const float value = 3 * v + k < mesh.normals.size() ? mesh.normals[3 * v + k] : 0.0f;
+                n[k] = std::isfinite(value) ? double(value) : 0.0;
+                length += n[k] * n[k];
+            }
+            length = std::sqrt(length);
+            for (int k = 0; k < 3; ++k)
+                normals[3 * v + k] = length > 1e-12 ? float(n[k] / length) : (k == 1 ? 1.0f : 0.0f);
+        }
+
+        tinygltf::Primitive base;
+        const int positionAccessor =
+            addAccessor(addView(positions.data(), positions.size() * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER),
+                        TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, vertices);
+        document_.accessors[std::size_t(positionAccessor)].minValues = low;
+        document_.accessors[std::size_t(positionAccessor)].maxValues = high;
+        base.attributes["POSITION"] = positionAccessor;
+        base.attributes["NORMAL"] =
+            addAccessor(addView(normals.data(), normals.size() * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER),
+                        TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, vertices);
+        const bool textured = mesh.texCoords.size() >= 2 * vertices && vertices > 0;
+        if (textured) {
+            std::vector<float> uv(2 * vertices);
+            for (std::size_t v = 0; v < vertices; ++v) {
+                uv[2 * v] = finite(mesh.texCoords[2 * v]);
+                // GL's v = 0 is the image's bottom row, glTF's its top row.
+                uv[2 * v + 1] = 1.0f - finite(mesh.texCoords[2 * v + 1]);
+            }
+            base.attributes["TEXCOORD_0"] =
+                addAccessor(addView(uv.data(), uv.size() * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER),
+                            TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, vertices);
+        }
+
+        // 65535 is the primitive restart value of 16-bit indices, which glTF forbids.
+        const bool shortIndices = vertices <= 65535;
+        tinygltf::Mesh out;
+        out.name = mesh.name;
+        for (const PreparedPrimitive& primitive : mesh.primitives) {
+            if (primitive.indexCount == 0 || primitive.firstIndex + primitive.indexCount > mesh.indices.size())
+                continue;
+            const std::uint32_t* indices = mesh.indices.data() + primitive.firstIndex;
+            int view;
+            if (shortIndices) {
+                std::vector<std::uint16_t> narrow(indices, indices + primitive.indexCount);
+                view = addView(narrow.data(), narrow.size() * 2, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+            } else {
+                view = addView(indices, primitive.indexCount * 4, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+            }
+            tinygltf::Primitive part = base;
+            part.mode = TINYGLTF_MODE_TRIANGLES;
+            part.indices = addAccessor(view,
+                                       shortIndices ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT
+                                                    : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
+                                       TINYGLTF_TYPE_SCALAR, primitive.indexCount);
+            part.material = materialFor(primitive.material, textured);
+            out.primitives.push_back(std::move(part));
+        }
+        if (out.primitives.empty())
+            return -1;
+        document_.meshes.push_back(std::move(out));
+        return int(document_.meshes.size() - 1);
+    }
+
+    tinygltf::Material materialOf(const PreparedMaterial& material, int texture)
+    {
+        tinygltf::Material out;
+        out.name = material.name;
+        out.emissiveFactor = {0.0, 0.0, 0.0};
+        auto& pbr = out.pbrMetallicRoughness;
+        for (int i = 0; i < 3; ++i)
+            pbr.baseColorFactor[std::size_t(i)] =
+                texture >= 0 ? 1.0 : std::clamp(double(material.diffuse[std::size_t(i)]), 0.0, 1.0);
+        pbr.baseColorFactor[3] = std::clamp(double(material.opacity), 0.0, 1.0);
+        pbr.baseColorTexture.index = texture;
+        pbr.metallicFactor = 0.0;
+        pbr.roughnessFactor = roughnessOf(material);
+        if (material.transparent())
+            out.alphaMode = "BLEND";
+        out.doubleSided = material.twoSided;
+        return out;
+    }
+
+    void addMaterials()
+    {
+        std::map<std::string, int> imageOf;
+        for (const PreparedMaterial& material : model_.materials) {
+            int texture = -1;
+            if (!material.map.path.empty()) {
+                auto known = imageOf.find(material.map.path);
+                if (known == imageOf.end())
+                    known = imageOf.emplace(material.map.path, addImage(material.map.path)).first;
+                if (known->second >= 0)
+                    texture = addTexture(known->second, material.map.repeat);
+                else
+                    warnings_.push_back("material \"" + material.name + "\": map " + material.map.fileName
+                                        + " cannot be read as an image");
+            }
+            textureOf_.push_back(texture);
+            document_.materials.push_back(materialOf(material, texture));
+        }
+    }
+
+    // The material of a primitive: its own, its untextured copy for an
+    // object without texture coordinates, or the default one.
+    int materialFor(int material, bool textured)
+    {
+        if (material < 0 || std::size_t(material) >= model_.materials.size()) {
+            if (defaultMaterial_ < 0) {
+                PreparedMaterial grey;
+                grey.name = "default";
+                grey.diffuse = {0.85f, 0.85f, 0.85f};
+                defaultMaterial_ = int(document_.materials.size());
+                document_.materials.push_back(materialOf(grey, -1));
+            }
+            return defaultMaterial_;
+        }
+        if (textured || textureOf_[std::size_t(material)] < 0)
+            return material;
+        auto copy = untextured_.find(material);
+        if (copy == untextured_.end()) {
+            copy = untextured_.emplace(material, int(document_.materials.size())).first;
+            document_.materials.push_back(materialOf(model_.materials[std::size_t(material)], -1));
+        }
+        return copy->second;
+    }
+
+    int addImage(const std::string& path)
+    {
+        EncodedImage encoded;
+        if (!encodeMap(path, encoded))
+            return -1;
+        tinygltf::Image image;
+        image.name = stemOf(path);
+        image.mimeType = encoded.jpeg ? "image/jpeg" : "image/png";
+        if (embedImages_) {
+            image.bufferView = addView(encoded.bytes.data(), encoded.bytes.size(), 0);
+        } else {
+            // STEM_MAP.png, STEM_MAP-2.png... for maps whose names meet.
+            const std::string extension = encoded.jpeg ? ".jpg" : ".png";
+            std::string name = imageStem_ + "_" + stemOf(path) + extension;
+            for (int n = 2; std::any_of(imageFiles_.begin(), imageFiles_.end(),
+                                        [&](const auto& file) { return file.first == name; });
+                 ++n)
+                name = imageStem_ + "_" + stemOf(path) + "-" + std::to_string(n) + extension;
+            image.uri = uriOf(name);
+            imageFiles_.emplace_back(name, std::move(encoded.bytes));
+        }
+        document_.images.push_back(std::move(image));
+        return int(document_.images.size() - 1);
+    }
+
+    int addTexture(int image, bool repeat)
+    {
+        const int wrap = repeat ? TINYGLTF_TEXTURE_WRAP_REPEAT : TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE;
+        int& sampler = repeat ? repeatSampler_ : clampSampler_;
+        if (sampler < 0) {
+            tinygltf::Sampler s;
+            s.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+            s.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
+            s.wrapS = wrap;
+            s.wrapT = wrap;
+            sampler = int(document_.samplers.size());
+            document_.samplers.push_back(s);
+        }
+        for (std::size_t i = 0; i < document_.textures.size(); ++i)
+            if (document_.textures[i].source == image && document_.textures[i].sampler == sampler)
+                return int(i);
+        tinygltf::Texture texture;
+        texture.source = image;
+        texture.sampler = sampler;
+        document_.textures.push_back(texture);
+        return int(document_.textures.size() - 1);
+    }
+
+    const PreparedModel& model_;
+    std::vector<std::string>& warnings_;
+    tinygltf::Model document_;
+    std::vector<unsigned char> data_;
+    bool embedImages_ = true;
+    std::string imageStem_;
+    std::vector<std::pair<std::string, std::vector<unsigned char>>> imageFiles_;
+    std::vector<int> textureOf_;
+    std::map<int, int> untextured_;
+    int defaultMaterial_ = -1;
+    int repeatSampler_ = -1;
+    int clampSampler_ = -1;
+    long long nonFinite_ = 0;
+};
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+/// Files written beside their targets, renamed into place together.
+class FileSet {
+public:
+    bool add(const std::string& path, const void* bytes, std::size_t size, std::string& error)
+    {
+        files_.push_back(std::make_unique<OutputFile>());
+        paths_.push_back(path);
+        OutputFile& file = *files_.back();
+        if (!file.open(path, error)) {
+            error = "cannot write " + path + ": " + error;
+            return false;
+        }
+        if (size > 0 && std::fwrite(bytes, 1, size, file.stream()) != size) {
+            error = "cannot write " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+
+    /// Renames in the order added (the main file last); when one fails, the
+    /// files this set made new are removed again.
+    bool commit(std::string& error)
+    {
+        std::vector<std::string> made;
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            const bool isNew = !exists(paths_[i]);
+            if (!files_[i]->commit(error)) {
+                error = "cannot write " + paths_[i] + ": " + error;
+                for (const std::string& path : made)
+                    ::unlink(path.c_str());
+                return false;
+            }
+            if (isNew)
+                made.push_back(paths_[i]);
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::unique_ptr<OutputFile>> files_;
+    std::vector<std::string> paths_;
+};
+
+} // namespace
+
+bool gltfFormOf(const std::string& path, GltfForm& form)
+{
+    const std::string lower = lowerCased(path);
+    if (endsWith(lower, ".glb")) {
+        form = GltfForm::binary;
+        return true;
+    }
+    if (endsWith(lower, ".gltf")) {
+        form = GltfForm::text;
+        return true;
+    }
+    return false;
+}
+
+bool writeGltf(const PreparedModel& model, const std::string& path, GltfForm form,
+               std::vector<std::string>& warnings, std::string& error)
+{
+    const bool binary = form == GltfForm::binary;
+    const std::string stem = stemOf(path);
+    Builder builder(model, warnings);
+    builder.build(binary, stem);
+    tinygltf::TinyGLTF writer;
+    // Images of the text form keep the URIs given here; their files are written below.
+    writer.SetImageWriter(nullptr, nullptr);
+    std::ostringstream stream;
+    if (!writer.WriteGltfSceneToStream(&builder.document(), stream, !binary, binary)) {
+        error = "cannot write " + path + ": the glTF writer failed";
+        return false;
+    }
+    std::string text = stream.str();
+
+    FileSet files;
+    if (binary) {
+        if (!files.add(path, text.data(), text.size(), error))
+            return false;
+        return files.commit(error);
+    }
+
+    // tinygltf writes a .gltf's buffer into the JSON (base64) or through a
+    // file it opens itself, not atomically: the buffer's data URI (images
+    // have file names) becomes the name of the .bin written here.
+    const std::string directory = directoryOf(path);
+    const std::string binName = stem + ".bin";
+    // Found as a member, never inside a name (whose quotes are escaped).
+    const std::string member = "\"uri\": ";
+    std::size_t start = text.find(member + "\"data:application/octet-stream;base64,");
+    if (start != std::string::npos)
+        start += member.size();
+    const std::size_t end = start == std::string::npos ? start : text.find('"', start + 1);
+    if (end == std::string::npos) {
+        error = "cannot write " + path + ": the glTF writer gave no buffer";
+        return false;
+    }
+    text.replace(start, end + 1 - start, "\"" + uriOf(binName) + "\"");
+
+    const std::vector<unsigned char>& bin = builder.document().buffers[0].data;
+    if (!files.add(directory + binName, bin.data(), bin.size(), error))
+        return false;
+    for (const auto& image : builder.imageFiles())
+        if (!files.add(directory + image.first, image.second.data(), image.second.size(), error))
+            return false;
+    if (!files.add(path, text.data(), text.size(), error))
+        return false;
+    return files.commit(error);
+}
+
+int convertModel(const std::string& input, const std::string& output, GltfForm form,
+                 std::vector<std::string>& warnings, std::string& error)
+{
+    ModelFile file;
+    if (!file.open(input, error))
+        return exitBadInput;
+    Model_3DS model;
+    std::string name = file.loadPath();
+    model.Load(name.data());
+    Model3dsExtras extras;
+    extras.read(model.fileName.empty() ? file.loadPath() : model.fileName);
+    const PreparedModel prepared = prepareModel(model, extras);
+    if (prepared.triangleCount() == 0) {
+        error = input + ": no triangles to convert (not a 3DS file, or no mesh in it)";
+        return exitBadInput;
+    }
+    warnings.insert(warnings.end(), prepared.warnings.begin(), prepared.warnings.end());
+    return writeGltf(prepared, output, form, warnings, error) ? exitDone : exitFailed;
+}
+
+} // namespace kv248::tools

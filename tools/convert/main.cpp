@@ -1,0 +1,154 @@
+// kv248-convert: 3DS models as glTF 2.0 (.glb with everything inside, or
+// .gltf with its .bin and images beside it), as the viewer shows them.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "GltfExport.h"
+#include "HeadlessGL.h"
+#include "ModelFile.h"
+#include "ModelScene.h"
+#include "ToolCli.h"
+
+namespace {
+
+using namespace kv248::tools;
+
+constexpr const char* program = "kv248-convert";
+
+bool isDirectory(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string stemOf(const std::string& path)
+{
+    const std::string name = fileNameOf(path);
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// OUTDIR/STEM.EXT, or STEM-2.EXT... for a stem this run has used: models of
+// the same name from different directories keep their own file.
+std::string outputName(const std::string& directory, const std::string& model, const std::string& extension,
+                       std::set<std::string>& used)
+{
+    const std::string base = directory + (directory.back() == '/' ? "" : "/") + stemOf(model);
+    std::string name = base + extension;
+    for (int n = 2; !used.insert(name).second; ++n)
+        name = base + "-" + std::to_string(n) + extension;
+    return name;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ToolCli cli(program,
+                "Converts 3DS models to glTF 2.0 as kv248-view shows them: objects with their names, the normals of "
+                "their smoothing groups, texture coordinates with the maps' tiling, offset and rotation, one "
+                "material per 3DS material with its colour, map, transparency and two-sidedness, +Y up, units "
+                "kept.",
+                "OUT.glb holds everything, images included; OUT.gltf is JSON with OUT.bin and the images (PNG or "
+                "JPEG) beside it. With -o DIR, every model (a directory stands for its .3ds files in name order) "
+                "becomes DIR/MODEL.glb (or .gltf with --format gltf), with a progress line for each and a summary. "
+                "Nothing is left half written: every file appears whole or not at all. A map that is missing or "
+                "cannot be read is a warning; the material keeps its colour.\n"
+                "Examples:\n"
+                "  kv248-convert jeep1.3ds jeep1.glb\n"
+                "  kv248-convert house.3ds house.gltf\n"
+                "  kv248-convert -o converted/ models/*.3ds\n");
+    CLI::App& app = cli.app();
+    std::vector<std::string> names;
+    std::string output;
+    std::string format = "glb";
+    app.add_option("files", names, "IN.3ds OUT.glb|OUT.gltf, or with -o the models (or directories of them)")
+        ->check(nonEmpty());
+    app.add_option("-o,--output", output, "The directory to write into (or, for one model, the file)")
+        ->check(fileName());
+    app.add_option("--format", format, "What -o DIR gets: glb (default) or gltf")
+        ->check(CLI::IsMember({"glb", "gltf"}));
+    const int parsed = cli.parse(argc, argv);
+    if (parsed >= 0)
+        return parsed;
+
+    // IN OUT, or -o with the inputs.
+    std::vector<std::string> inputs = names;
+    std::string target = output;
+    if (output.empty()) {
+        if (names.size() != 2) {
+            cli.report("bad arguments: give IN.3ds OUT.glb (or OUT.gltf), or -o DIR with the models");
+            return exitBadInput;
+        }
+        target = names.back();
+        inputs.pop_back();
+    }
+    if (inputs.empty()) {
+        cli.report("bad arguments: no model to convert");
+        return exitBadInput;
+    }
+    const bool intoDirectory = isDirectory(target);
+    const bool oneFile = !intoDirectory && inputs.size() == 1 && !isDirectory(inputs[0]);
+    GltfForm form = format == "gltf" ? GltfForm::text : GltfForm::binary;
+    if (!intoDirectory && !oneFile) {
+        cli.report("cannot write " + target + ": several models need an existing directory there");
+        return exitBadInput;
+    }
+    if (oneFile && !gltfFormOf(target, form)) {
+        cli.report("bad arguments: " + target + ": the output must end in .glb or .gltf");
+        return exitBadInput;
+    }
+
+    std::vector<std::string> problems;
+    const std::vector<std::string> models = listModels(inputs, problems);
+    for (const std::string& problem : problems)
+        cli.report(problem);
+    if (models.empty())
+        return exitBadInput;
+
+    // The reader makes GL textures as it reads; nothing is drawn.
+    kv248::HeadlessGLContext context(1, 1);
+    if (!context.valid()) {
+        cli.report("no headless GL context: " + context.error());
+        return exitFailed;
+    }
+
+    const std::string extension = form == GltfForm::text ? ".gltf" : ".glb";
+    int result = problems.empty() ? exitDone : exitBadInput;
+    std::vector<std::string> failed;
+    std::set<std::string> used;
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        const std::string& model = models[i];
+        const std::string out = oneFile ? target : outputName(target, model, extension, used);
+        std::vector<std::string> warnings;
+        std::string error;
+        const int code = convertModel(model, out, form, warnings, error);
+        for (const std::string& warning : warnings)
+            cli.report("warning: " + model + ": " + warning);
+        if (code != exitDone) {
+            cli.report(error);
+            result = std::max(result, code);
+            failed.push_back(model);
+        }
+        if (!oneFile) {
+            std::printf("[%zu/%zu] %s -> %s%s\n", i + 1, models.size(), model.c_str(), out.c_str(),
+                        code == exitDone ? "" : " failed");
+            std::fflush(stdout);
+        }
+    }
+    if (!oneFile) {
+        const std::size_t total = models.size() + problems.size();
+        std::printf("%zu of %zu models converted, %zu failed", total - failed.size() - problems.size(), total,
+                    failed.size() + problems.size());
+        for (std::size_t i = 0; i < failed.size(); ++i)
+            std::printf("%s%s", i == 0 ? ": " : ", ", failed[i].c_str());
+        std::printf("\n");
+    }
+    return result;
+}
