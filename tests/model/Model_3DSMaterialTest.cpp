@@ -152,20 +152,69 @@ TEST_F(Model3dsMaps, lastMapOfAMaterialIsKeptAndTheFirstDeleted)
     EXPECT_EQ(readTexture(model->materials[0].texture.texture).texels[2], 255);
 }
 
-TEST_F(Model3dsMaps, missingMapGetsNoColourTextureAndDrawsWithTextureZero)
+// A map that makes no texture (missing, unreadable) leaves the material its
+// diffuse colour, as a material without a map has; drawn with texture 0 it
+// came out in the current colour, white. A readable map keeps its texels even
+// when a later map of the material fails.
+struct FailedMapCase {
+    const char* name;
+    std::vector<Chunk> maps;
+    std::vector<int> drawn;
+};
+
+class Model3dsFailedMap : public Model3dsTest, public ::testing::WithParamInterface<FailedMapCase> {};
+
+TEST_P(Model3dsFailedMap, drawsTheDiffuseColourInstead)
+{
+    dir.write("garbage.tga", Bytes(40, 0xEE));
+    dir.write("blue.tga", solidTga(2, 2, 0, 0, 255));
+    std::vector<Chunk> chunks = {materialName("m")};
+    chunks.insert(chunks.end(), GetParam().maps.begin(), GetParam().maps.end());
+    chunks.push_back(diffuse({byteColor(255, 0, 0)}));
+    // A square over the whole view, in the model's xy plane.
+    const std::vector<Point> square = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+    auto model = load(modelFile({material(chunks), object("sq", {triMesh({vertexList(square),
+                                                                        faceList({{0, 2, 3}, {0, 1, 2}},
+                                                                                 {faceGroup("m", {0, 1})})})})}));
+    const Model_3DS::Material& m = model->materials[0];
+    EXPECT_TRUE(m.hasTexture);
+    ASSERT_NE(m.texture.texture, 0u);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor3f(1, 1, 1);
+    model->lighting = false;
+    model->Draw();
+    const auto pixels = gl().readPixelsRGB();
+    const std::size_t centre = (static_cast<std::size_t>(gl().height() / 2) * gl().width() + gl().width() / 2) * 3;
+    EXPECT_EQ((std::vector<int>{pixels[centre], pixels[centre + 1], pixels[centre + 2]}), GetParam().drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Model3dsFailedMap,
+    ::testing::Values(FailedMapCase{"missingFile", {textureMap("absent.tga")}, {255, 0, 0}},
+                      FailedMapCase{"unreadableFile", {textureMap("garbage.tga")}, {255, 0, 0}},
+                      FailedMapCase{"missingSpecularMap", {textureMap("absent.tga", 0xA030)}, {255, 0, 0}},
+                      FailedMapCase{"bothMissing", {textureMap("absent.tga"), textureMap("gone.tga")}, {255, 0, 0}},
+                      FailedMapCase{"readableThenMissingKeepsTheMap",
+                                    {textureMap("blue.tga"), textureMap("absent.tga")},
+                                    {0, 0, 255}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Model3dsMaps, failedMapGetsOneColourTextureOfItsDiffuse)
 {
     GLRecorder recorder;
-    auto model = load(modelFile({material({materialName("gone"), textureMap("absent.tga")}),
-                                 material({materialName("plain")}),
-                                 simpleObject(kTriangle, {{0, 1, 2}}, "gone")}));
-    // Only the material without a map got a texture made.
-    EXPECT_EQ(recorder.count("glGenTextures"), 1u);
-    EXPECT_TRUE(model->materials[0].hasTexture);
-    EXPECT_EQ(model->materials[0].texture.texture, 0u);
-    EXPECT_NE(model->materials[1].texture.texture, 0u);
-    recorder.clear();
-    model->Draw();
-    EXPECT_THAT(recorder.named("glBindTexture"), ElementsAre(call("glBindTexture", {GL_TEXTURE_2D, 0})));
+    auto model = load(modelFile({material({materialName("gone"), textureMap("absent.tga"),
+                                           diffuse({byteColor(10, 20, 30)})}),
+                                 material({materialName("plain")})}));
+    // One colour texture each, the map's after the colour was read.
+    EXPECT_EQ(recorder.count("glGenTextures"), 2u);
+    const TextureInfo texture = readTexture(model->materials[0].texture.texture);
+    EXPECT_EQ(texture.width, 2);
+    EXPECT_THAT(std::vector<int>(texture.texels.begin(), texture.texels.begin() + 3), ElementsAre(10, 20, 30));
 }
 
 // --- Face groups and their materials -----------------------------------------------

@@ -248,9 +248,11 @@ void Model_3DS::Load(char* name)
         mesh.textureCoordCount = mesh.vertexCount;
     }
 
-    // Materials without a map are drawn through a texture of their colour.
+    // Materials without a map are drawn through a texture of their colour,
+    // and so are those whose maps made no texture (missing or unreadable
+    // files): with texture 0 bound they came out in the current colour.
     for (Material& material : materials) {
-        if (material.hasTexture)
+        if (material.hasTexture && material.texture.texture != 0)
             continue;
         material.texture.BuildColorTexture(material.diffuse.red, material.diffuse.green,
                                            material.diffuse.blue);
@@ -641,8 +643,8 @@ void Model_3DS::MapNameChunkProcessor(long chunkLength, long payloadStart, int m
     material.texture.Load(path.data());
     if (replaced != 0 && material.texture.texture != replaced)
         glDeleteTextures(1, &replaced);
-    // Set even when no image was loaded: such a material is drawn with what
-    // its texture holds (name 0), not with its colour.
+    // Set even when no image was loaded; Load then gives the material its
+    // colour texture, once its diffuse colour (which may follow) is read.
     material.hasTexture = true;
     filePosition = payloadStart;
 }

@@ -22,8 +22,9 @@ namespace kv248 {
 /// and BMP). Every other chunk is skipped whole. Vertex normals are the
 /// normalised sums of the unnormalised normals of the faces around a vertex.
 /// A mesh without a texture-coordinate chunk gets u = x, v = y of its
-/// vertices; a material without a map gets a 2 × 2 texture of its diffuse
-/// colour (GL's default diffuse, 204, 204, 204, when it has none).
+/// vertices; a material without a map, or whose maps made no texture (a
+/// missing or unreadable file), gets a 2 × 2 texture of its diffuse colour
+/// (GL's default diffuse, 204, 204, 204, when it has none).
 ///
 /// How it reads: the file is opened only when it is a regular file (a FIFO,
 /// a device or a directory is never waited on), read into memory whole and
