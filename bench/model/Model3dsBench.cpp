@@ -1,21 +1,33 @@
-// Loading 3DS files with Model_3DS beside assimp and lib3ds, and the frame
-// cost of Model_3DS::Draw beside raw glDrawElements of the same arrays.
+// Loading 3DS files with Model_3DS beside assimp and lib3ds and beside the
+// floor of reading the same bytes, and the frame cost of Model_3DS::Draw
+// beside raw glDrawElements of the same arrays.
 //
-// Files: the two largest sample files of the shared collection (skipped
-// when it is absent) and a generated model of four meshes of 60,025
-// vertices and 65,392 faces each. Every reader computes vertex normals as
-// part of its load (lib3ds only when asked: both forms are timed). Model_3DS
-// also makes one 2 × 2 colour texture per material in the current headless
-// context; none of the files names a map it can read.
+// Rows (one per input, each over the same files):
+//   Load/<input>/read-bytes  the floor: open, size, read every byte into
+//                            memory and close, as Load does before it parses
+//   Load/<input>/kv248       Model_3DS::Load, textures included
+//   Load/<input>/assimp, /lib3ds, /lib3ds+normals   the peers, in-process
+// Inputs: jeep1 (beside its JPEG map, which Load decodes and uploads),
+// jeep1-alone (the same file in a directory without its map: the reader
+// alone), gl-117 (all 55 game models of Debian's gl-117-data, one load each
+// per iteration, their maps absent), the two largest files of the shared
+// collection, and a generated model of four meshes of 60,025 vertices and
+// 65,392 faces each. Absent files are skipped. Every reader computes vertex
+// normals as part of its load (lib3ds only when asked: both forms are
+// timed). Model_3DS also makes one 2 × 2 colour texture per material
+// without a readable map in the current headless context.
 //
 // Counters: peak_MB is the highest heap use during one load above what was
-// in use before it, kept_MB what the loaded model holds afterwards.
+// in use before it, kept_MB what the loaded model holds afterwards; bytes
+// per second are the files' bytes.
 #include <GL/gl.h>
 
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -108,16 +120,54 @@ const std::string& generatedModel()
 
 std::string sharedModel(const char* name) { return std::string(KV248_SHARED_MODELS_DIR) + "/" + name; }
 
+constexpr const char* kGl117Models = "/usr/share/games/gl-117/models";
+
+/// A private directory of this run, removed at exit.
+const std::string& scratchDirectory()
+{
+    static const std::string& path = *new std::string([] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kv248-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            return std::string();
+        std::atexit([] { std::filesystem::remove_all(scratchDirectory()); });
+        return pattern;
+    }());
+    return path;
+}
+
+/// A copy of `path` in the scratch directory, where no map it names is found.
+std::string alone(const std::string& path)
+{
+    std::error_code error;
+    const std::string copy = scratchDirectory() + "/" + std::filesystem::path(path).filename().string();
+    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error);
+    return error ? path : copy;
+}
+
+std::vector<std::string> gl117Models()
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(kGl117Models, error))
+        if (entry.path().extension() == ".3ds")
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 struct Input {
     const char* label;
-    std::string path;
+    std::vector<std::string> paths;
 };
 
 std::vector<Input> inputs()
 {
-    return {{"asteroid-high", sharedModel("glmark2/asteroid-high.3ds")},
-            {"pyramob", sharedModel("assimp-nonbsd/pyramob.3DS")},
-            {"generated-4x60k", generatedModel()}};
+    const std::string jeep = sharedModel("assimp-nonbsd/jeep1.3ds");
+    std::vector<Input> all = {{"jeep1", {jeep}}, {"jeep1-alone", {alone(jeep)}}, {"gl-117", gl117Models()},
+                              {"asteroid-high", {sharedModel("glmark2/asteroid-high.3ds")}},
+                              {"pyramob", {sharedModel("assimp-nonbsd/pyramob.3DS")}},
+                              {"generated-4x60k", {generatedModel()}}};
+    return all;
 }
 
 // Runs one load with the heap counted and reports the counters.
@@ -132,64 +182,113 @@ void countMemory(benchmark::State& state, Load&& load)
     state.counters["kept_MB"] = double(kept) / (1 << 20);
 }
 
-bool usable(benchmark::State& state, const std::string& path)
+/// The files' bytes per iteration, or -1 (and the row skipped) when one is absent.
+std::int64_t usable(benchmark::State& state, const std::vector<std::string>& paths)
 {
-    if (!std::filesystem::exists(path)) {
-        state.SkipWithError(("absent: " + path).c_str());
-        return false;
+    if (paths.empty()) {
+        state.SkipWithError("no files");
+        return -1;
     }
-    return true;
+    std::int64_t bytes = 0;
+    for (const std::string& path : paths) {
+        if (!std::filesystem::exists(path)) {
+            state.SkipWithError(("absent: " + path).c_str());
+            return -1;
+        }
+        bytes += static_cast<std::int64_t>(std::filesystem::file_size(path));
+    }
+    state.counters["files"] = double(paths.size());
+    return bytes;
 }
 
-void kv248Load(benchmark::State& state, std::string path)
+void countBytes(benchmark::State& state, std::int64_t bytes)
 {
-    if (!usable(state, path))
+    state.SetBytesProcessed(bytes * static_cast<std::int64_t>(state.iterations()));
+}
+
+// The floor of a load: what it must do before it parses anything.
+void readBytes(benchmark::State& state, std::vector<std::string> paths)
+{
+    const std::int64_t bytes = usable(state, paths);
+    if (bytes < 0)
+        return;
+    for (auto _ : state) {
+        for (const std::string& path : paths) {
+            std::FILE* file = std::fopen(path.c_str(), "rb");
+            if (file == nullptr)
+                continue;
+            struct stat info;
+            fstat(fileno(file), &info);
+            std::unique_ptr<unsigned char[]> bytes(new unsigned char[static_cast<std::size_t>(info.st_size)]);
+            benchmark::DoNotOptimize(std::fread(bytes.get(), 1, static_cast<std::size_t>(info.st_size), file));
+            std::fclose(file);
+            benchmark::DoNotOptimize(bytes.get());
+            benchmark::ClobberMemory();
+        }
+    }
+    countBytes(state, bytes);
+}
+
+void kv248Load(benchmark::State& state, std::vector<std::string> paths)
+{
+    const std::int64_t bytes = usable(state, paths);
+    if (bytes < 0)
         return;
     context().makeCurrent();
     countMemory(state, [&](std::size_t& kept) {
         const std::int64_t before = AllocationCounter::current();
         auto model = std::make_unique<Model_3DS>();
-        model->Load(path.data());
+        model->Load(paths.front().data());
         kept = std::size_t(AllocationCounter::current() - before);
     });
+    std::vector<std::unique_ptr<Model_3DS>> models(paths.size());
     for (auto _ : state) {
-        auto model = std::make_unique<Model_3DS>();
-        model->Load(path.data());
-        benchmark::DoNotOptimize(model->totalVertexCount);
-        // Its textures are deleted with it, outside the time of the load.
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            models[i] = std::make_unique<Model_3DS>();
+            models[i]->Load(paths[i].data());
+            benchmark::DoNotOptimize(models[i]->totalVertexCount);
+        }
+        // Their textures are deleted with them, outside the time of the load.
         state.PauseTiming();
-        model.reset();
+        for (auto& model : models)
+            model.reset();
         state.ResumeTiming();
     }
+    countBytes(state, bytes);
 }
 
 #ifdef KV248_HAVE_ASSIMP
-void assimpLoad(benchmark::State& state, std::string path)
+void assimpLoad(benchmark::State& state, std::vector<std::string> paths)
 {
-    if (!usable(state, path))
+    const std::int64_t bytes = usable(state, paths);
+    if (bytes < 0)
         return;
     Assimp::Importer importer;
     countMemory(state, [&](std::size_t& kept) {
         const std::int64_t before = AllocationCounter::current();
-        importer.ReadFile(path, 0);
+        importer.ReadFile(paths.front(), 0);
         kept = std::size_t(AllocationCounter::current() - before);
         importer.FreeScene();
     });
     for (auto _ : state) {
-        const aiScene* scene = importer.ReadFile(path, 0);
-        benchmark::DoNotOptimize(scene);
-        importer.FreeScene();
+        for (const std::string& path : paths) {
+            const aiScene* scene = importer.ReadFile(path, 0);
+            benchmark::DoNotOptimize(scene);
+            importer.FreeScene();
+        }
     }
+    countBytes(state, bytes);
 }
 #endif
 
 #ifdef KV248_HAVE_LIB3DS
-void lib3dsLoad(benchmark::State& state, std::string path, bool normals)
+void lib3dsLoad(benchmark::State& state, std::vector<std::string> paths, bool normals)
 {
-    if (!usable(state, path))
+    const std::int64_t bytes = usable(state, paths);
+    if (bytes < 0)
         return;
     // Vertex normals per face corner, as lib3ds computes them.
-    auto load = [&](std::vector<std::vector<float>>& out) {
+    auto load = [&](const std::string& path, std::vector<std::vector<float>>& out) {
         Lib3dsFile* file = lib3ds_file_load(path.c_str());
         if (file && normals)
             for (Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next) {
@@ -201,18 +300,21 @@ void lib3dsLoad(benchmark::State& state, std::string path, bool normals)
     countMemory(state, [&](std::size_t& kept) {
         const std::int64_t before = AllocationCounter::current();
         std::vector<std::vector<float>> out;
-        Lib3dsFile* file = load(out);
+        Lib3dsFile* file = load(paths.front(), out);
         kept = std::size_t(AllocationCounter::current() - before);
         if (file)
             lib3ds_file_free(file);
     });
     for (auto _ : state) {
-        std::vector<std::vector<float>> out;
-        Lib3dsFile* file = load(out);
-        benchmark::DoNotOptimize(file);
-        if (file)
-            lib3ds_file_free(file);
+        for (const std::string& path : paths) {
+            std::vector<std::vector<float>> out;
+            Lib3dsFile* file = load(path, out);
+            benchmark::DoNotOptimize(file);
+            if (file)
+                lib3ds_file_free(file);
+        }
     }
+    countBytes(state, bytes);
 }
 #endif
 
@@ -232,6 +334,15 @@ cw::Bytes hostileFile(const std::string& kind, std::size_t bytes)
 {
     if (kind == "vertex-counts") // each list claims 65535 vertices and holds none
         return cw::modelFile(repeated(cw::object("", {cw::triMesh({cw::Chunk(0x4110).u16(65535)})}), bytes));
+    if (kind == "tex-coord-counts")
+        return cw::modelFile(repeated(cw::object("", {cw::triMesh({cw::Chunk(0x4140).u16(65535)})}), bytes));
+    if (kind == "face-counts")
+        return cw::modelFile(repeated(cw::object("", {cw::triMesh({cw::Chunk(0x4120).u16(65535)})}), bytes));
+    if (kind == "face-number-counts") // each group claims 65535 face numbers and holds none
+        return cw::modelFile({cw::object("o", {cw::triMesh({cw::vertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
+                                                             cw::faceList({{0, 1, 2}}, repeated(cw::Chunk(0x4130).str("").u16(65535), bytes))})})});
+    if (kind == "empty-objects")
+        return cw::modelFile(repeated(cw::Chunk(0x4000), bytes));
     if (kind == "face-groups")
         return cw::modelFile({cw::object("o", {cw::triMesh({cw::vertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
                                                              cw::faceList({{0, 1, 2}}, repeated(cw::Chunk(0x4130), bytes))})})});
@@ -381,18 +492,22 @@ void registerAll()
 {
     for (const Input& input : inputs()) {
         const std::string name = std::string("Load/") + input.label;
-        benchmark::RegisterBenchmark((name + "/kv248").c_str(), kv248Load, input.path)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/read-bytes").c_str(), readBytes, input.paths)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((name + "/kv248").c_str(), kv248Load, input.paths)->Unit(benchmark::kMicrosecond);
 #ifdef KV248_HAVE_ASSIMP
-        benchmark::RegisterBenchmark((name + "/assimp").c_str(), assimpLoad, input.path)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/assimp").c_str(), assimpLoad, input.paths)
+            ->Unit(benchmark::kMicrosecond);
 #endif
 #ifdef KV248_HAVE_LIB3DS
-        benchmark::RegisterBenchmark((name + "/lib3ds").c_str(), lib3dsLoad, input.path, false)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((name + "/lib3ds+normals").c_str(), lib3dsLoad, input.path, true)
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/lib3ds").c_str(), lib3dsLoad, input.paths, false)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((name + "/lib3ds+normals").c_str(), lib3dsLoad, input.paths, true)
+            ->Unit(benchmark::kMicrosecond);
 #endif
     }
-    for (const char* kind : {"vertex-counts", "face-groups", "empty-materials", "materials-and-groups"})
+    for (const char* kind : {"vertex-counts", "tex-coord-counts", "face-counts", "face-number-counts", "face-groups",
+                             "empty-materials", "empty-objects", "materials-and-groups"})
         benchmark::RegisterBenchmark((std::string("LoadHostile/") + kind).c_str(), hostileLoad, std::string(kind))
             ->RangeMultiplier(2)
             ->Range(256 << 10, 4 << 20)

@@ -274,5 +274,175 @@ TEST_F(Model3dsRealFiles, readsNamesWithBlanksAndColourFromBytes)
     EXPECT_EQ(model->meshes[1].faceGroups[0].materialIndex, 1); // "01 - Default"
 }
 
+
+// --- Every loaded value ---------------------------------------------------------
+
+/// FNV-1a over every value Load leaves in the model but its texture names,
+/// which GL chooses: floats by their bits, so that a change in how a normal
+/// is summed or a vertex converted shows.
+class ModelDigest {
+public:
+    explicit ModelDigest(const Model_3DS& model)
+    {
+        add(model.objectCount, model.materialCount, model.totalVertexCount, model.totalFaceCount);
+        for (const Model_3DS::Mesh& mesh : model.meshes) {
+            add(mesh.name);
+            add(mesh.vertexCount, mesh.textureCoordCount, mesh.faceIndexCount, mesh.faceGroupCount,
+                int(mesh.hasTextureCoords));
+            add(mesh.vertices);
+            add(mesh.normals);
+            add(mesh.textureCoords);
+            add(mesh.faceIndices);
+            for (const Model_3DS::FaceGroup& group : mesh.faceGroups) {
+                add(group.indexCount, group.materialIndex);
+                add(group.indices);
+            }
+        }
+        for (const Model_3DS::Material& material : model.materials) {
+            add(material.name);
+            add(material.diffuse.red, material.diffuse.green, material.diffuse.blue, material.diffuse.alpha,
+                int(material.hasTexture));
+        }
+    }
+
+    std::uint64_t value() const { return hash; }
+
+private:
+    void bytes(const void* data, std::size_t size)
+    {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            hash = (hash ^ p[i]) * 0x100000001b3ull;
+    }
+    template <typename... Ints>
+    void add(Ints... values)
+    {
+        for (const int value : {static_cast<int>(values)...})
+            bytes(&value, sizeof value);
+    }
+    void add(const std::string& text)
+    {
+        add(text.size());
+        bytes(text.data(), text.size());
+    }
+    template <typename T>
+    void add(const std::vector<T>& values)
+    {
+        add(values.size());
+        bytes(values.data(), values.size() * sizeof(T));
+    }
+
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+};
+
+struct RecordedFile {
+    const char* root; // "data" (tests/data/3ds), "shared" (../shared/models) or "gl-117"
+    const char* path;
+    std::uint64_t digest;
+};
+
+std::string rootPath(const std::string& root)
+{
+    if (root == "data")
+        return std::string(KV248_TEST_DATA_DIR) + "/3ds";
+    if (root == "shared")
+        return KV248_SHARED_MODELS_DIR;
+    return "/usr/share/games/gl-117/models";
+}
+
+class Model3dsRecordedFile : public Model3dsTest, public ::testing::WithParamInterface<RecordedFile> {};
+
+// Loaded from a directory without their maps, which would change nothing
+// that is recorded here.
+TEST_P(Model3dsRecordedFile, loadsEveryValueAsRecorded)
+{
+    const std::string path = rootPath(GetParam().root) + "/" + GetParam().path;
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "absent: " << path;
+    const auto model = load(readBytes(path));
+    EXPECT_EQ(ModelDigest(*model).value(), GetParam().digest) << std::hex << "0x" << ModelDigest(*model).value();
+}
+
+// Recorded from the reader as it was before its loops were made faster;
+// a file that is absent here is skipped.
+INSTANTIATE_TEST_SUITE_P(
+    Files, Model3dsRecordedFile,
+    ::testing::Values(
+        RecordedFile{"data", "assimp-nonbsd/mar_rifle.3ds", 0x1b0b2cbef5812a22ull},
+        RecordedFile{"data", "assimp-nonbsd/mp5_sil.3ds", 0xdc0202379c26583aull},
+        RecordedFile{"data", "assimp/UVTransformTest/UVTransform_OffsetU0.56V0.5_ScaleU10V2_Rotate45.3DS", 0xbcfbe089f9b1b43aull},
+        RecordedFile{"data", "assimp/cube_with_diffuse_texture.3DS", 0xf8d6c1ec0e153dc1ull},
+        RecordedFile{"data", "assimp/cube_with_shiny_map.3DS", 0xfaccea49e2312ff7ull},
+        RecordedFile{"data", "assimp/cubes_with_alpha.3DS", 0x7df032eec8721886ull},
+        RecordedFile{"data", "assimp/test1.3ds", 0x0b4924796fc835a2ull},
+        RecordedFile{"data", "online3dviewer/cube_with_texture_transformations.3ds", 0xbd0a681e3cfbe098ull},
+        RecordedFile{"data", "online3dviewer/wrong.3ds", 0x88201fb960ff6465ull},
+        RecordedFile{"shared", "assimp-nonbsd/jeep1.3ds", 0xe570ddd889146979ull},
+        RecordedFile{"shared", "assimp-nonbsd/pyramob.3DS", 0x010b8ba10ca652cbull},
+        RecordedFile{"shared", "assimp/cube_with_specular_texture.3DS", 0xfaccea49e2312ff7ull},
+        RecordedFile{"shared", "glmark2/asteroid-high.3ds", 0xee010f9cac5ace2cull},
+        RecordedFile{"shared", "glmark2/cat.3ds", 0x052d69cfbdc3b761ull},
+        RecordedFile{"shared", "glmark2/cube.3ds", 0x439c5460e7fbe978ull},
+        RecordedFile{"gl-117", "aster1.3ds", 0xa0b7173118d6a3d8ull},
+        RecordedFile{"gl-117", "barrier.3ds", 0xaf6460c9fbf0ab73ull},
+        RecordedFile{"gl-117", "base1.3ds", 0x96498f1d9fdfbb22ull},
+        RecordedFile{"gl-117", "cannon1.3ds", 0x57440d6da1b72a0dull},
+        RecordedFile{"gl-117", "cannon1b.3ds", 0xc8dd14c6abb73e5cull},
+        RecordedFile{"gl-117", "cannon2.3ds", 0x67dd776a667f65a2ull},
+        RecordedFile{"gl-117", "cannon2b.3ds", 0x0596807cd56f4cacull},
+        RecordedFile{"gl-117", "chaff1.3ds", 0x4ac01e31dbed4632ull},
+        RecordedFile{"gl-117", "container1.3ds", 0x2f1d6171fc35fa24ull},
+        RecordedFile{"gl-117", "depot1.3ds", 0x7b30dae22f9e1b17ull},
+        RecordedFile{"gl-117", "egg.3ds", 0x046ae8e81b85637dull},
+        RecordedFile{"gl-117", "flak2.3ds", 0x604be0c3f3d0bf3bull},
+        RecordedFile{"gl-117", "flarak1.3ds", 0x7923463d537e1e9full},
+        RecordedFile{"gl-117", "flare1.3ds", 0xb3e5caf122a24612ull},
+        RecordedFile{"gl-117", "gl-117.3ds", 0x9abff3b1c56765eeull},
+        RecordedFile{"gl-117", "gl-14.3ds", 0xc71bdd8da7eb5591ull},
+        RecordedFile{"gl-117", "gl-14b.3ds", 0xe5c55f628055f943ull},
+        RecordedFile{"gl-117", "gl-14c.3ds", 0x2ea60cd5231da861ull},
+        RecordedFile{"gl-117", "gl-14d.3ds", 0x261106d7b35a899cull},
+        RecordedFile{"gl-117", "gl-15.3ds", 0xc3a9176bffa2ecf8ull},
+        RecordedFile{"gl-117", "gl-16.3ds", 0xcadf82b41d159188ull},
+        RecordedFile{"gl-117", "gl-21.3ds", 0x79aba52be3eb3980ull},
+        RecordedFile{"gl-117", "gl-21b.3ds", 0xe37f317c63da288eull},
+        RecordedFile{"gl-117", "gl-29.3ds", 0xede7e490bee76040ull},
+        RecordedFile{"gl-117", "gl-50.3ds", 0x38c6b1383ec8f341ull},
+        RecordedFile{"gl-117", "hall1.3ds", 0xb370e8b95ba089c8ull},
+        RecordedFile{"gl-117", "hall2.3ds", 0x4c7b6aa8dafc2c55ull},
+        RecordedFile{"gl-117", "house1.3ds", 0x32ea79b12a583de7ull},
+        RecordedFile{"gl-117", "mine1.3ds", 0x74a2e41be53d188aull},
+        RecordedFile{"gl-117", "missile1.3ds", 0xe3e7c45f1ebe03b3ull},
+        RecordedFile{"gl-117", "missile2.3ds", 0xfee7b8a3661f386dull},
+        RecordedFile{"gl-117", "missile3.3ds", 0x245f2bc3e378ab1bull},
+        RecordedFile{"gl-117", "missile4.3ds", 0xd4e249929774a95cull},
+        RecordedFile{"gl-117", "missile5.3ds", 0x7f3ce20b50548792ull},
+        RecordedFile{"gl-117", "missile6.3ds", 0x4881d0ad8299ad81ull},
+        RecordedFile{"gl-117", "missile7.3ds", 0x87587596f7370fb9ull},
+        RecordedFile{"gl-117", "missile8.3ds", 0xf3800c5ffc1052faull},
+        RecordedFile{"gl-117", "oilrig.3ds", 0xa0c90281f8017555ull},
+        RecordedFile{"gl-117", "pickup1.3ds", 0x649abeea75497cf1ull},
+        RecordedFile{"gl-117", "pickup2.3ds", 0xc6d21c3978bda81bull},
+        RecordedFile{"gl-117", "radar.3ds", 0xd40e572f1a6e215dull},
+        RecordedFile{"gl-117", "rubble.3ds", 0x7e8e43c186b41c44ull},
+        RecordedFile{"gl-117", "ship1.3ds", 0x8f3940451b29ceb1ull},
+        RecordedFile{"gl-117", "ship2.3ds", 0xebc8a5b16585b3ecull},
+        RecordedFile{"gl-117", "tank1.3ds", 0xd1949536a168fd98ull},
+        RecordedFile{"gl-117", "tank2.3ds", 0xce7f545f858e8a53ull},
+        RecordedFile{"gl-117", "tent1.3ds", 0xf6c04cb244637966ull},
+        RecordedFile{"gl-117", "tent4.3ds", 0x4540eeb7379f83bdull},
+        RecordedFile{"gl-117", "transp1.3ds", 0x5886a81a63ce94daull},
+        RecordedFile{"gl-117", "transp2.3ds", 0x5886a81a63ce94daull},
+        RecordedFile{"gl-117", "transp4.3ds", 0x816f9a2fd3c53c2aull},
+        RecordedFile{"gl-117", "trsam.3ds", 0x31d90f89b5295b33ull},
+        RecordedFile{"gl-117", "truck1.3ds", 0x1cdedadedaf2296aull},
+        RecordedFile{"gl-117", "truck2.3ds", 0x00d39216024296cbull},
+        RecordedFile{"gl-117", "wall.3ds", 0x90e3d846ef7eba60ull}),
+    [](const auto& info) {
+        std::string name = std::string(info.param.root) + "_" + std::filesystem::path(info.param.path).stem().string();
+        std::replace_if(name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
+        return name;
+    });
+
 } // namespace
 } // namespace kv248::test
