@@ -15,10 +15,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 
 #include "kv248/texture/GLTexture.h"
 #include "kv248/texture/Image.h"
+#include "kv248/texture/ImageFileReader.h"
 #include "kv248/texture/PixelReaders.h"
 
 #ifdef KV248_BENCH_GL
@@ -40,6 +44,7 @@ struct Files {
     std::filesystem::path directory;
     std::string bmp;
     std::string tga;
+    std::string png;
 
     Files()
     {
@@ -71,6 +76,21 @@ struct Files {
         for (std::size_t i = 18; i < file.size(); ++i)
             file[i] = static_cast<unsigned char>(random());
         tga = write("large.tga", file);
+
+        // A PNG that compresses as pictures do: smooth gradients with some
+        // noise (random bytes would make inflate a plain copy).
+        std::vector<unsigned char> picture(std::size_t(side) * side * 4);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                unsigned char* p = &picture[(std::size_t(y) * side + std::size_t(x)) * 4];
+                const unsigned noise = random() & 7;
+                p[0] = static_cast<unsigned char>(x / 8 + noise);
+                p[1] = static_cast<unsigned char>(y / 8 + noise);
+                p[2] = static_cast<unsigned char>((x + y) / 16);
+                p[3] = 255;
+            }
+        png = (directory / "large.png").string();
+        stbi_write_png(png.c_str(), side, side, 4, picture.data(), side * 4);
     }
 
     ~Files()
@@ -93,6 +113,22 @@ const Files& files()
 {
     static const Files instance;
     return instance;
+}
+
+// Minor page faults so far. The read and its floor both allocate their
+// 16 MiB each time; malloc hands the same block back once its threshold has
+// grown past it, so neither pays for fresh pages (the counter shows it).
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+void countFaults(benchmark::State& state, long before)
+{
+    state.counters["faults"] =
+        benchmark::Counter(double(minorFaults() - before), benchmark::Counter::kAvgIterations);
 }
 
 std::int64_t pixelBytes(int channels)
@@ -154,6 +190,7 @@ BENCHMARK(bmpFloorReadAndSwap)->Unit(benchmark::kMillisecond);
 // What GLTexture::LoadTGA does before its upload.
 void tgaReadAndSwap(benchmark::State& state)
 {
+    const long faults = minorFaults();
     for (auto _ : state) {
         std::FILE* file = std::fopen(files().tga.c_str(), "rb");
         kv248::detail::FileSource source(file);
@@ -163,6 +200,7 @@ void tgaReadAndSwap(benchmark::State& state)
             state.SkipWithError("readTga failed");
         benchmark::DoNotOptimize(tga.pixels.get());
     }
+    countFaults(state, faults);
     state.SetBytesProcessed(state.iterations() * pixelBytes(4));
 }
 BENCHMARK(tgaReadAndSwap)->Unit(benchmark::kMillisecond);
@@ -181,10 +219,11 @@ void tgaStbImage(benchmark::State& state)
 }
 BENCHMARK(tgaStbImage)->Unit(benchmark::kMillisecond);
 
-// The floor: the whole file read raw into a fresh buffer.
+// The floor: the whole file read raw, in one call, into a buffer allocated as the reader allocates its own.
 void tgaRawRead(benchmark::State& state)
 {
     const std::size_t size = 18 + std::size_t(pixelBytes(4));
+    const long faults = minorFaults();
     for (auto _ : state) {
         std::FILE* file = std::fopen(files().tga.c_str(), "rb");
         std::unique_ptr<unsigned char[]> bytes(new unsigned char[size]);
@@ -193,9 +232,56 @@ void tgaRawRead(benchmark::State& state)
         std::fclose(file);
         benchmark::DoNotOptimize(bytes.get());
     }
+    countFaults(state, faults);
     state.SetBytesProcessed(state.iterations() * pixelBytes(4));
 }
 BENCHMARK(tgaRawRead)->Unit(benchmark::kMillisecond);
+
+// ---- PNG: the toolkit's reader (stb_image, then rows turned bottom up), stb_image, the raw read ----
+
+void pngImageRead(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(files().png.c_str(), "rb");
+        kv248::detail::FileSource source(file);
+        kv248::detail::ImagePixels image = kv248::detail::readImageFile(source);
+        std::fclose(file);
+        if (!image.loaded)
+            state.SkipWithError("readImageFile failed");
+        benchmark::DoNotOptimize(image.pixels.get());
+    }
+    state.SetBytesProcessed(state.iterations() * pixelBytes(4));
+}
+BENCHMARK(pngImageRead)->Unit(benchmark::kMillisecond);
+
+void pngStbImage(benchmark::State& state)
+{
+    for (auto _ : state) {
+        int w = 0, h = 0, n = 0;
+        stbi_uc* pixels = stbi_load(files().png.c_str(), &w, &h, &n, 4);
+        if (!pixels)
+            state.SkipWithError("stbi_load failed");
+        benchmark::DoNotOptimize(pixels);
+        stbi_image_free(pixels);
+    }
+    state.SetBytesProcessed(state.iterations() * pixelBytes(4));
+}
+BENCHMARK(pngStbImage)->Unit(benchmark::kMillisecond);
+
+void pngRawRead(benchmark::State& state)
+{
+    const std::size_t size = std::size_t(std::filesystem::file_size(files().png));
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(files().png.c_str(), "rb");
+        std::unique_ptr<unsigned char[]> bytes(new unsigned char[size]);
+        if (std::fread(bytes.get(), 1, size, file) != size)
+            state.SkipWithError("short read");
+        std::fclose(file);
+        benchmark::DoNotOptimize(bytes.get());
+    }
+    state.counters["file_MB"] = double(size) / 1e6;
+}
+BENCHMARK(pngRawRead)->Unit(benchmark::kMillisecond);
 
 #ifdef KV248_BENCH_GL
 

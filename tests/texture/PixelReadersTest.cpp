@@ -1,6 +1,12 @@
 #include "kv248/texture/PixelReaders.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,9 +25,9 @@ Bytes swappedOneByOne(Bytes bytes, std::size_t step)
 
 TEST(SwapRedBlueTest, swapsEveryGroupOfEveryLengthLikeOneAtATime)
 {
-    // Lengths around the 48- and 16-byte blocks of the vector paths, and odd tails.
+    // Lengths around the 128-, 64-, 48- and 16-byte blocks of the vector paths, and odd tails.
     for (const std::size_t step : {3u, 4u}) {
-        for (std::size_t count = 0; count <= 200; ++count) {
+        for (std::size_t count = 0; count <= 400; ++count) {
             SCOPED_TRACE(testing::Message() << "step " << step << ", " << count << " bytes");
             Bytes bytes(count);
             for (std::size_t i = 0; i < count; ++i)
@@ -63,6 +69,98 @@ TEST(PixelReadersTest, endEveryPixelArrayWithAZeroPixelForTheMipmapBuild)
     const detail::BitmapPixels bitmap = detail::readBitmapResource(bmpBytes.data() + 14, bmpBytes.size() - 14);
     ASSERT_TRUE(bitmap.loaded);
     EXPECT_EQ(Bytes(bitmap.pixels.get() + 72, bitmap.pixels.get() + 72 + detail::uploadSlack), Bytes(detail::uploadSlack, 0));
+}
+
+// The TGA read as it was before it read in pieces: the whole file at once,
+// then one swap over all pixels. Empty when that read loaded nothing.
+Bytes tgaTexelsReadWhole(const Bytes& file)
+{
+    static constexpr unsigned char pattern[12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    if (file.size() < 18 || std::memcmp(file.data(), pattern, sizeof pattern) != 0)
+        return {};
+    const std::size_t width = file[12] + 256u * file[13];
+    const std::size_t height = file[14] + 256u * file[15];
+    const std::size_t bytesPerPixel = file[16] / 8u;
+    if (width == 0 || height == 0 || (file[16] != 24 && file[16] != 32))
+        return {};
+    const std::size_t size = width * height * bytesPerPixel;
+    if (file.size() < 18 + size)
+        return {};
+    return swappedOneByOne(Bytes(file.begin() + 18, file.begin() + 18 + std::ptrdiff_t(size)), bytesPerPixel);
+}
+
+// What readTga gives for `path`, through the file and through its bytes in
+// memory (both must agree): empty when it loaded nothing.
+Bytes tgaTexelsRead(const std::string& path, const Bytes& file)
+{
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    if (!stream) {
+        ADD_FAILURE() << "cannot open " << path;
+        return {};
+    }
+    detail::FileSource fileSource(stream);
+    const detail::TgaPixels fromFile = detail::readTga(fileSource);
+    std::fclose(stream);
+    detail::MemorySource memorySource(file.data(), file.size());
+    const detail::TgaPixels fromMemory = detail::readTga(memorySource);
+    EXPECT_EQ(fromFile.loaded, fromMemory.loaded);
+    if (!fromFile.loaded || !fromMemory.loaded)
+        return {};
+    const std::size_t size =
+        std::size_t(fromFile.width) * std::size_t(fromFile.height) * std::size_t(fromFile.bytesPerPixel);
+    const Bytes texels(fromFile.pixels.get(), fromFile.pixels.get() + size);
+    EXPECT_EQ(texels, Bytes(fromMemory.pixels.get(), fromMemory.pixels.get() + size));
+    return texels;
+}
+
+std::vector<std::string> realTgaFiles()
+{
+    std::vector<std::string> files;
+    for (const char* root : {KV248_TEST_DATA_DIR "/texture", KV248_SHARED_MODELS_DIR, "/usr/share/games/gl-117"}) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(root, error))
+            continue;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root, error)) {
+            std::string extension = entry.path().extension().string();
+            for (char& c : extension)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (extension == ".tga" && entry.is_regular_file())
+                files.push_back(entry.path().string());
+        }
+    }
+    return files;
+}
+
+// The pieces, the vector swaps and the descriptor reads must give every
+// texel the whole-file read gave, on real files (run-length encoded ones and
+// those with an identifier field are refused by both) and on files larger
+// than one piece, with sizes that end a piece mid-pixel.
+TEST(TgaTexelsTest, sameTexelsAsReadingTheWholeFileAndSwappingOnce)
+{
+    std::vector<std::string> files = realTgaFiles();
+    ASSERT_FALSE(files.empty()) << "no TGA file in " KV248_TEST_DATA_DIR "/texture";
+
+    TempDir dir;
+    const std::pair<int, int> sizes[] = {{2048, 2048}, {1001, 333}, {257, 1021}};
+    for (const auto& [width, height] : sizes)
+        for (const int bits : {24, 32})
+            files.push_back(dir.write(std::to_string(width) + "x" + std::to_string(height) + "-" + std::to_string(bits) +
+                                          ".tga",
+                                      tgaFile(width, height, bits)));
+
+    int loaded = 0, refused = 0;
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        const Bytes file = readFile(path);
+        const Bytes expected = tgaTexelsReadWhole(file);
+        const Bytes texels = tgaTexelsRead(path, file);
+        ASSERT_EQ(texels.size(), expected.size());
+        EXPECT_TRUE(texels == expected) << "texels differ from the whole-file read";
+        ++(expected.empty() ? refused : loaded);
+    }
+    // Both kinds were met: a table of only refusals would compare nothing.
+    EXPECT_GT(loaded, 6);
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace

@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <new>
+
+#ifndef _WIN32
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -69,11 +76,43 @@ __attribute__((target("ssse3"))) std::size_t swapThreeByteGroups(unsigned char* 
     return i;
 }
 
-// 4 pixels of 4 bytes in one vector.
+// 32 pixels of 4 bytes in four vectors a step: four independent loads and
+// stores keep the shuffle unit busy, where one vector a step ran at a third of the speed.
+__attribute__((target("avx2"))) std::size_t swapFourByteGroupsAvx2(unsigned char* bytes, std::size_t count)
+{
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,
+                                           2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    std::size_t i = 0;
+    for (; i + 128 <= count; i += 128) {
+        auto* p = reinterpret_cast<__m256i*>(bytes + i);
+        const __m256i a = _mm256_loadu_si256(p);
+        const __m256i b = _mm256_loadu_si256(p + 1);
+        const __m256i c = _mm256_loadu_si256(p + 2);
+        const __m256i d = _mm256_loadu_si256(p + 3);
+        _mm256_storeu_si256(p, _mm256_shuffle_epi8(a, order));
+        _mm256_storeu_si256(p + 1, _mm256_shuffle_epi8(b, order));
+        _mm256_storeu_si256(p + 2, _mm256_shuffle_epi8(c, order));
+        _mm256_storeu_si256(p + 3, _mm256_shuffle_epi8(d, order));
+    }
+    return i;
+}
+
+// 4 pixels of 4 bytes a vector, four vectors a step while they last.
 __attribute__((target("ssse3"))) std::size_t swapFourByteGroups(unsigned char* bytes, std::size_t count)
 {
     const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
     std::size_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        auto* p = reinterpret_cast<__m128i*>(bytes + i);
+        const __m128i a = _mm_loadu_si128(p);
+        const __m128i b = _mm_loadu_si128(p + 1);
+        const __m128i c = _mm_loadu_si128(p + 2);
+        const __m128i d = _mm_loadu_si128(p + 3);
+        _mm_storeu_si128(p, _mm_shuffle_epi8(a, order));
+        _mm_storeu_si128(p + 1, _mm_shuffle_epi8(b, order));
+        _mm_storeu_si128(p + 2, _mm_shuffle_epi8(c, order));
+        _mm_storeu_si128(p + 3, _mm_shuffle_epi8(d, order));
+    }
     for (; i + 16 <= count; i += 16) {
         auto* p = reinterpret_cast<__m128i*>(bytes + i);
         _mm_storeu_si128(p, _mm_shuffle_epi8(_mm_loadu_si128(p), order));
@@ -109,6 +148,24 @@ std::size_t readSwapped(ByteSource& source, std::uint64_t offset, unsigned char*
 
 std::size_t FileSource::readAt(std::uint64_t offset, unsigned char* out, std::size_t count)
 {
+#ifndef _WIN32
+    // A large piece straight from the descriptor: through the stream it cost
+    // a seek and a second system call to refill the buffer for its unaligned
+    // tail. Small reads (the decoders' callbacks) keep the stream's buffer.
+    if (count >= directReadSize) {
+        const int descriptor = fileno(file_);
+        std::size_t got = 0;
+        while (got < count && offset + got <= std::uint64_t(std::numeric_limits<off_t>::max())) {
+            const ssize_t n = ::pread(descriptor, out + got, count - got, off_t(offset + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += std::size_t(n);
+        }
+        return got;
+    }
+#endif
     if (offset != position_) {
         if (offset > std::uint64_t(LONG_MAX) || std::fseek(file_, long(offset), SEEK_SET) != 0) {
             position_ = unknown;
@@ -149,10 +206,13 @@ void swapRedBlue(unsigned char* bytes, std::size_t count, std::size_t step)
     std::size_t i = 0;
 #if KV248_SWAP_WITH_SSSE3
     static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    static const bool avx2 = __builtin_cpu_supports("avx2");
     if (ssse3 && step == 3)
         i = swapThreeByteGroups(bytes, count);
-    else if (ssse3 && step == 4)
-        i = swapFourByteGroups(bytes, count);
+    else if (avx2 && step == 4)
+        i = swapFourByteGroupsAvx2(bytes, count);
+    if (ssse3 && step == 4)
+        i += swapFourByteGroups(bytes + i, count - i);
 #endif
     for (; i + 2 < count; i += step)
         std::swap(bytes[i], bytes[i + 2]);

@@ -23,9 +23,13 @@ public:
     virtual std::uint64_t size() = 0;
 };
 
-/// An open file (not closed here).
+/// An open file (not closed here). Reads of directReadSize bytes or more go
+/// straight to the file's descriptor at their position (pread, on POSIX
+/// systems), leaving the stream's position and buffer alone; smaller ones
+/// seek and read the stream, through its buffer.
 class FileSource final : public ByteSource {
 public:
+    static constexpr std::size_t directReadSize = 65536;
     explicit FileSource(std::FILE* file) : file_(file) {}
     std::size_t readAt(std::uint64_t offset, unsigned char* out, std::size_t count) override;
     std::uint64_t size() override;
