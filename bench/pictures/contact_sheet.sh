@@ -8,8 +8,9 @@
 # The files: Debian's gl-117 game models (used where installed, never copied),
 # the sample files in ../shared/models and those in tests/data (each file
 # once, by content). OUT_DIR (default /tmp/kv248-pictures) gets kv248/ and
-# f3d/ with one PNG per file, and sheet-N.png with up to 24 pairs each. f3d
-# runs once per file in one Xvfb (xvfb-run).
+# f3d/ with one PNG per file (and what each tool said, in a .log beside it),
+# contact-sheet.png with every pair, and sheet-N.png with 24 pairs each, small
+# enough to look at whole. f3d runs once per file in one Xvfb (xvfb-run).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -20,7 +21,7 @@ size=256
 for tool in "$snapshot" f3d xvfb-run montage md5sum; do
   command -v "$tool" >/dev/null || { echo "contact_sheet.sh: $tool is missing" >&2; exit 1; }
 done
-rm -rf "$out/kv248" "$out/f3d" "$out"/sheet-*.png
+rm -rf "$out/kv248" "$out/f3d" "$out"/sheet-*.png "$out/contact-sheet.png"
 mkdir -p "$out/kv248" "$out/f3d"
 
 # Each file once, by content; named after its folder and file.
@@ -65,10 +66,11 @@ for name in "${names[@]}"; do
     -tile 2x1 -geometry +1+0 -font DejaVu-Sans -pointsize 11 "$pair"
   pairs+=("$pair")
 done
+montage "${pairs[@]}" -tile 4x -geometry +4+4 -background '#888' "$out/contact-sheet.png"
 sheet=1
 for ((i = 0; i < ${#pairs[@]}; i += 24)); do
   montage "${pairs[@]:i:24}" -tile 4x -geometry +4+4 -background '#888' "$out/sheet-$sheet.png"
   sheet=$((sheet + 1))
 done
 rm -f "${pairs[@]}"
-ls "$out"/sheet-*.png
+ls "$out"/contact-sheet.png "$out"/sheet-*.png
