@@ -76,11 +76,11 @@ Chunk mappedSquare(const std::string& name, const std::string& material, bool wi
 
 class ConvertTest : public ::testing::Test {
 protected:
-    ProgramRun convert(const std::vector<std::string>& arguments)
+    ProgramRun convert(const std::vector<std::string>& arguments, const std::vector<std::string>& settings = {})
     {
         std::vector<std::string> all = {program};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        return runProgram(all, scratch.path());
+        return runProgram(all, scratch.path(), settings);
     }
 
     /// Converts `file` (written as model.3ds) to OUTPUT and reads it back.
@@ -564,6 +564,86 @@ TEST_F(ConvertTest, manyModelsIntoADirectoryWithProgressAndSummary)
     }
     EXPECT_EQ(convert({"-o", (dir.path() / "a/one.3ds").string(), (dir.path() / "a").string()}).exitCode, 2)
         << "several models need a directory";
+}
+
+TEST_F(ConvertTest, largeMeshesGetWideIndices)
+{
+    // Flat faces split every vertex: 21846 faces make 65538 vertices, past
+    // what 16-bit indices hold without the restart value 65535.
+    struct Row {
+        const char* name;
+        std::uint16_t faces;
+        int componentType;
+    };
+    const Row rows[] = {
+        {"narrow", 21845, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT},
+        {"wide", 21846, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A strip along a helix: every face in a plane of its own, every
+        // vertex in three faces.
+        std::vector<Point> points;
+        for (int i = 0; i < row.faces + 2; ++i)
+            points.push_back({std::cos(float(i)), std::sin(float(i)), 0.01f * float(i)});
+        std::vector<Face> faces;
+        Chunk flat(0x4150);
+        for (std::uint16_t f = 0; f < row.faces; ++f) {
+            faces.push_back({f, std::uint16_t(f + 1), std::uint16_t(f + 2)});
+            flat.u32(0);
+        }
+        ProgramRun run;
+        const tinygltf::Model model =
+            converted(modelFile({object("many", {triMesh({vertexList(points), faceList(faces, {flat})})})}), run);
+        ASSERT_EQ(model.meshes.size(), 1u);
+        const tinygltf::Primitive& primitive = model.meshes[0].primitives.at(0);
+        EXPECT_EQ(model.accessors.at(std::size_t(primitive.indices)).componentType, row.componentType);
+        const std::vector<std::uint32_t> indices = indicesOf(model, primitive.indices);
+        const std::vector<float> p = floatsOf(model, primitive.attributes.at("POSITION"));
+        ASSERT_EQ(indices.size(), 3u * row.faces);
+        EXPECT_EQ(p.size(), 9u * row.faces);
+        // The last face is the file's last face.
+        const std::uint32_t* last = &indices[indices.size() - 3];
+        const Face& file = faces.back();
+        const float* expected[3] = {&points[file.a].x, &points[file.b].x, &points[file.c].x};
+        const float glTFAxes[3][3] = {{expected[0][0], expected[0][2], -expected[0][1]},
+                                      {expected[1][0], expected[1][2], -expected[1][1]},
+                                      {expected[2][0], expected[2][2], -expected[2][1]}};
+        EXPECT_EQ(triangleKey(&p[3 * last[0]], &p[3 * last[1]], &p[3 * last[2]]),
+                  triangleKey(glTFAxes[0], glTFAxes[1], glTFAxes[2]));
+    }
+}
+
+TEST_F(ConvertTest, needsNoGLDriverNorDisplay)
+{
+    // The reader's texture uploads never reach a driver: with none to be
+    // found, a model with its map still converts whole.
+    dir.write("wood.bmp", pictureBmp());
+    const std::string in = dir.write("model.3ds", modelFile({material({materialName("wood"), textureMap("wood.bmp")}),
+                                                             mappedSquare("a", "wood")}));
+    const std::string out = (dir.path() / "model.glb").string();
+    const ProgramRun run = convert({in, out}, {"DISPLAY=", "LIBGL_DRIVERS_PATH=/nonexistent",
+                                               "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json",
+                                               "__GLX_VENDOR_LIBRARY_NAME=none"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    tinygltf::Model model;
+    std::string error;
+    ASSERT_TRUE(readGltf(out, model, error)) << error;
+    ASSERT_EQ(model.images.size(), 1u);
+    EXPECT_EQ(model.images[0].width, 4);
+}
+
+TEST_F(ConvertTest, helpNamesTheFormsAndExitCodes)
+{
+    ProgramRun run = convert({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* part : {"OUT.glb", "OUT.gltf", "-o", "--format",
+                             "Exit codes: 0 done; 1 could not render or write; 2 bad arguments or input."})
+        EXPECT_NE(run.out.find(part), std::string::npos) << part;
+    run = convert({"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.rfind("kv248-convert ", 0), 0u) << run.out;
 }
 
 } // namespace

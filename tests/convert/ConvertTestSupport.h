@@ -51,8 +51,10 @@ inline std::string readText(const std::filesystem::path& path)
 }
 
 /// Runs `arguments` (the program first) with standard output and error
-/// kept in files of `scratch`, standard input closed to /dev/null.
-inline ProgramRun runProgram(const std::vector<std::string>& arguments, const std::filesystem::path& scratch)
+/// kept in files of `scratch`, standard input closed to /dev/null, and the
+/// environment with `settings` ("NAME=value") added.
+inline ProgramRun runProgram(const std::vector<std::string>& arguments, const std::filesystem::path& scratch,
+                             const std::vector<std::string>& settings = {})
 {
     ProgramRun run;
     const std::string outPath = (scratch / "stdout.txt").string();
@@ -66,8 +68,14 @@ inline ProgramRun runProgram(const std::vector<std::string>& arguments, const st
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        environment.push_back(*entry);
+    for (const std::string& setting : settings)
+        environment.push_back(const_cast<char*>(setting.c_str()));
+    environment.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return run;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 
+#include <png.h>
 #include <tiny_gltf.h>
 
 #include "ModelFile.h"
@@ -84,20 +85,30 @@ struct EncodedImage {
     bool jpeg = false;
 };
 
+// A PNG of the pixels, top row first, compressed for speed: a map is
+// written once per conversion, and zlib's default level takes most of the
+// time of converting a model with a BMP map.
 bool encodePng(const Pixels& pixels, std::vector<unsigned char>& out)
 {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* stream = ::open_memstream(&buffer, &size);
-    if (stream == nullptr)
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(pixels.width);
+    image.height = png_uint_32(pixels.height);
+    image.format = pixels.channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    image.flags = PNG_IMAGE_FLAG_FAST;
+    // Rows bottom first: a negative stride writes them from the last.
+    const png_int_32 stride = -png_int_32(pixels.channels * pixels.width);
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.bytes.data(), stride, nullptr)) {
+        png_image_free(&image);
         return false;
-    std::string error;
-    const bool written = writePng(stream, pixels, error);
-    const bool closed = std::fclose(stream) == 0;
-    if (written && closed)
-        out.assign(buffer, buffer + size);
-    std::free(buffer);
-    return written && closed;
+    }
+    out.resize(size);
+    const bool written = png_image_write_to_memory(&image, out.data(), &size, 0, pixels.bytes.data(), stride, nullptr);
+    png_image_free(&image);
+    out.resize(size);
+    return written;
 }
 
 // Pixels of `height` rows of `width` × `channels` bytes, `stride` apart, the bottom row first.
@@ -119,7 +130,7 @@ Pixels pixelsOf(const unsigned char* rows, int width, int height, int channels, 
 /// The map at `path` as the container takes it; false when it is no image
 /// the viewer could show. Which reader is told by the signature, as a
 /// texture file's name can lie; a TGA has none, so its name tells.
-bool encodeMap(const std::string& path, EncodedImage& image)
+bool encodeMap(const std::string& path, bool knownToDecode, EncodedImage& image)
 {
     std::vector<unsigned char> bytes;
     std::string why;
@@ -133,8 +144,14 @@ bool encodeMap(const std::string& path, EncodedImage& image)
     const bool png = starts("\x89PNG\r\n\x1a\n", 8);
     const bool jpeg = starts("\xff\xd8\xff", 3);
     if (png || jpeg || starts("GIF8", 4)) {
-        // Decoded even when the bytes go across as they are: a map that does
-        // not decode shows nothing in the viewer either.
+        // Decoded even when the bytes go across as they are (unless the
+        // reader did it): a map that does not decode shows nothing in the
+        // viewer either.
+        if ((png || jpeg) && knownToDecode) {
+            image.bytes = std::move(bytes);
+            image.jpeg = jpeg;
+            return true;
+        }
         const detail::ImagePixels decoded = detail::readImageFile(source);
         if (!decoded.loaded)
             return false;
@@ -183,7 +200,8 @@ double roughnessOf(const PreparedMaterial& material)
 /// The document and its binary buffer, while they are built.
 class Builder {
 public:
-    Builder(const PreparedModel& model, std::vector<std::string>& warnings) : model_(model), warnings_(warnings)
+    Builder(const PreparedModel& model, std::vector<std::string>& warnings, const std::vector<bool>* decodes)
+        : model_(model), warnings_(warnings), decodes_(decodes)
     {
         document_.asset.version = "2.0";
         document_.asset.generator = "kv248-convert " KV248_VERSION;
@@ -352,12 +370,14 @@ private:
     void addMaterials()
     {
         std::map<std::string, int> imageOf;
-        for (const PreparedMaterial& material : model_.materials) {
+        for (std::size_t i = 0; i < model_.materials.size(); ++i) {
+            const PreparedMaterial& material = model_.materials[i];
             int texture = -1;
             if (!material.map.path.empty()) {
                 auto known = imageOf.find(material.map.path);
+                const bool decodes = decodes_ && i < decodes_->size() && (*decodes_)[i];
                 if (known == imageOf.end())
-                    known = imageOf.emplace(material.map.path, addImage(material.map.path)).first;
+                    known = imageOf.emplace(material.map.path, addImage(material.map.path, decodes)).first;
                 if (known->second >= 0)
                     texture = addTexture(known->second, material.map.repeat);
                 else
@@ -393,10 +413,10 @@ private:
         return copy->second;
     }
 
-    int addImage(const std::string& path)
+    int addImage(const std::string& path, bool knownToDecode)
     {
         EncodedImage encoded;
-        if (!encodeMap(path, encoded))
+        if (!encodeMap(path, knownToDecode, encoded))
             return -1;
         tinygltf::Image image;
         image.name = stemOf(path);
@@ -443,6 +463,7 @@ private:
 
     const PreparedModel& model_;
     std::vector<std::string>& warnings_;
+    const std::vector<bool>* decodes_;
     tinygltf::Model document_;
     std::vector<unsigned char> data_;
     bool embedImages_ = true;
@@ -522,11 +543,11 @@ bool gltfFormOf(const std::string& path, GltfForm& form)
 }
 
 bool writeGltf(const PreparedModel& model, const std::string& path, GltfForm form,
-               std::vector<std::string>& warnings, std::string& error)
+               std::vector<std::string>& warnings, std::string& error, const std::vector<bool>* decodes)
 {
     const bool binary = form == GltfForm::binary;
     const std::string stem = stemOf(path);
-    Builder builder(model, warnings);
+    Builder builder(model, warnings, decodes);
     builder.build(binary, stem);
     tinygltf::TinyGLTF writer;
     // Images of the text form keep the URIs given here; their files are written below.
@@ -590,7 +611,15 @@ int convertModel(const std::string& input, const std::string& output, GltfForm f
         return exitBadInput;
     }
     warnings.insert(warnings.end(), prepared.warnings.begin(), prepared.warnings.end());
-    return writeGltf(prepared, output, form, warnings, error) ? exitDone : exitFailed;
+    // The maps the reader loaded itself: larger than the 2 × 2 colour
+    // texture it makes in place of one that does not load.
+    std::vector<bool> decodes(prepared.materials.size(), false);
+    for (std::size_t i = 0; i < decodes.size() && i < model.materials.size(); ++i) {
+        const GLTexture& texture = model.materials[i].texture;
+        decodes[i] = texture.fileName == lowerCased(model.directoryPrefix + prepared.materials[i].map.fileName)
+                     && (texture.width > 2 || texture.height > 2);
+    }
+    return writeGltf(prepared, output, form, warnings, error, &decodes) ? exitDone : exitFailed;
 }
 
 } // namespace kv248::tools

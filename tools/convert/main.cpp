@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "GltfExport.h"
-#include "HeadlessGL.h"
 #include "ModelFile.h"
 #include "ModelScene.h"
 #include "ToolCli.h"
@@ -111,13 +110,6 @@ int main(int argc, char** argv)
         cli.report(problem);
     if (models.empty())
         return exitBadInput;
-
-    // The reader makes GL textures as it reads; nothing is drawn.
-    kv248::HeadlessGLContext context(1, 1);
-    if (!context.valid()) {
-        cli.report("no headless GL context: " + context.error());
-        return exitFailed;
-    }
 
     const std::string extension = form == GltfForm::text ? ".gltf" : ".glb";
     int result = problems.empty() ? exitDone : exitBadInput;
