@@ -86,6 +86,45 @@ Chunk smoothing(const std::vector<std::uint32_t>& groups)
     return chunk;
 }
 
+/// A point on the unit sphere at latitude step i of rings, longitude step j of segments.
+Point spherePoint(int i, int rings, int j, int segments)
+{
+    const float theta = float(M_PI) * float(i) / float(rings);
+    const float phi = 2.0f * float(M_PI) * float(j) / float(segments);
+    return at(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+}
+
+/// A sphere bound to material "m", of one smoothing group or without a
+/// list: rings of points between one point at each pole.
+Chunk sphere(bool smoothingList = true)
+{
+    const int rings = 16;
+    const int segments = 32;
+    std::vector<Point> points = {at(0, 1, 0)};
+    for (int i = 1; i < rings; ++i)
+        for (int j = 0; j < segments; ++j)
+            points.push_back(spherePoint(i, rings, j, segments));
+    points.push_back(at(0, -1, 0));
+    const std::uint16_t south = std::uint16_t(points.size() - 1);
+    // Ring i (1 to rings − 1) point j; ring 0 and ring `rings` are the poles.
+    const auto index = [&](int i, int j) {
+        return i == 0 ? std::uint16_t(0) : i == rings ? south : std::uint16_t(1 + (i - 1) * segments + j % segments);
+    };
+    std::vector<Face> faces;
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            // Counter-clockwise seen from outside (file and model axes turn alike).
+            if (i > 0)
+                faces.push_back({index(i, j), index(i, j + 1), index(i + 1, j)});
+            if (i + 1 < rings)
+                faces.push_back({index(i, j + 1), index(i + 1, j + 1), index(i + 1, j)});
+        }
+    std::vector<Chunk> groups = {faceGroup("m", allFaces(faces.size()))};
+    if (smoothingList)
+        groups.push_back(smoothing(std::vector<std::uint32_t>(faces.size(), 1)));
+    return object("ball", {triMesh({vertexList(points), faceList(faces, groups)})});
+}
+
 /// A file read as the tools read it: Model_3DS, its extras, the preparation.
 class PreparedModelTest : public GLTest {
 protected:
@@ -125,7 +164,8 @@ TEST_F(PreparedModelTest, smoothingGroupsDecideWhichFacesShareANormal)
         {"groupPerSide", perSide, 24, true},
         {"groupZeroIsFlat", std::vector<std::uint32_t>(12, 0), 24, true},
         {"oneGroupForAll", std::vector<std::uint32_t>(12, 0x10), 8, false},
-        {"noSmoothingListIsSmooth", {}, 8, false},
+        // Without a list, faces that meet at 90° keep their edge.
+        {"noSmoothingListCreasesAtRightAngles", {}, 24, true},
         // Sides sharing bit 2 with their neighbours through masks 1|2 and 2|4.
         {"sharedBitsJoin", {3, 3, 3, 3, 2, 2, 2, 2, 6, 6, 6, 6}, 8, false},
     };
@@ -153,6 +193,21 @@ TEST_F(PreparedModelTest, smoothingGroupsDecideWhichFacesShareANormal)
             else
                 EXPECT_LT(largest, 0.95f) << v;
         }
+    }
+}
+
+TEST_F(PreparedModelTest, withoutSmoothingGroupsCurvedSurfacesStaySmooth)
+{
+    const PreparedModel& p = prepare(modelFile({material({materialName("m")}), sphere(false)}));
+    const PreparedMesh& mesh = p.meshes.at(0);
+    ASSERT_GT(mesh.vertexCount(), 0u);
+    // One normal per point, close to the ball's own rather than its faces'
+    // (11° apart).
+    EXPECT_EQ(mesh.vertexCount(), 2u + 15u * 32u);
+    for (std::size_t v = 0; v < mesh.vertexCount(); ++v) {
+        const float* n = &mesh.normals[3 * v];
+        const float* position = &mesh.positions[3 * v];
+        EXPECT_GT(n[0] * position[0] + n[1] * position[1] + n[2] * position[2], 0.99f) << v;
     }
 }
 
@@ -406,7 +461,7 @@ TEST_F(PreparedModelTest, extrasOfAnotherFileLeaveTheModelsOwnFaces)
     const PreparedMesh& mesh = fallback.meshes.at(0);
     EXPECT_FALSE(mesh.mirrored);
     EXPECT_EQ(mesh.indices.size(), 36u);
-    EXPECT_EQ(mesh.vertexCount(), 8u) << "smooth all over, as Model_3DS's normals";
+    EXPECT_EQ(mesh.vertexCount(), 24u) << "creased as a list without smoothing groups";
     EXPECT_EQ(fallback.materials.at(0).name, "m");
 }
 
@@ -531,36 +586,6 @@ void expectLikeBaseline(const std::string& name, const Pixels& actual)
                   << " pixels differ); it is kept as " << kept << ", where it differs in red in " << diff;
 }
 
-/// A point on the unit sphere at latitude step i of rings, longitude step j of segments.
-Point spherePoint(int i, int rings, int j, int segments)
-{
-    const float theta = float(M_PI) * float(i) / float(rings);
-    const float phi = 2.0f * float(M_PI) * float(j) / float(segments);
-    return at(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
-}
-
-/// A smooth sphere of one smoothing group, bound to material "m".
-Chunk sphere()
-{
-    const int rings = 16;
-    const int segments = 32;
-    std::vector<Point> points;
-    for (int i = 0; i <= rings; ++i)
-        for (int j = 0; j <= segments; ++j)
-            points.push_back(spherePoint(i, rings, j, segments));
-    std::vector<Face> faces;
-    const auto index = [&](int i, int j) { return std::uint16_t(i * (segments + 1) + j); };
-    for (int i = 0; i < rings; ++i)
-        for (int j = 0; j < segments; ++j) {
-            // Counter-clockwise seen from outside (file and model axes turn alike).
-            faces.push_back({index(i, j), index(i, j + 1), index(i + 1, j)});
-            faces.push_back({index(i, j + 1), index(i + 1, j + 1), index(i + 1, j)});
-        }
-    return object("ball", {triMesh({vertexList(points),
-                                    faceList(faces, {faceGroup("m", allFaces(faces.size())),
-                                                     smoothing(std::vector<std::uint32_t>(faces.size(), 1))})})});
-}
-
 Chunk percent(std::uint16_t id, std::uint16_t value)
 {
     return chunkWith(id, {Chunk(0x0030).u16(value)});
@@ -620,25 +645,29 @@ TEST_F(ModelPictureTest, smoothingGroupsKeepHardEdgesHard)
         perSide.insert(perSide.end(), 2, 1u << side);
     struct Row {
         const char* name;
-        std::vector<std::uint32_t> groups;
+        std::vector<std::uint32_t> groups; // empty: no smoothing list
         bool flatSides;
     };
     const Row rows[] = {
         {"cubeOfAGroupPerSide", perSide, true},
         {"cubeOfOneGroup", std::vector<std::uint32_t>(12, 1), false},
+        {"cubeWithoutSmoothingGroups", {}, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        std::vector<Chunk> groups = {faceGroup("m", allFaces(12))};
+        if (!row.groups.empty())
+            groups.push_back(smoothing(row.groups));
         const Picture picture = draw(
             modelFile({material({materialName("m"), diffuse({byteColor(200, 200, 200)})}),
-                       object("cube", {triMesh({vertexList(cubeCorners()),
-                                                faceList(cubeFaces(), {faceGroup("m", allFaces(12)), smoothing(row.groups)})})})}),
+                       object("cube", {triMesh({vertexList(cubeCorners()), faceList(cubeFaces(), groups)})})}),
             {});
         ASSERT_GT(picture.modelPixels(), 2000);
         if (row.flatSides) {
             // The top and two sides in view, each of one colour.
             EXPECT_EQ(picture.colours(), 3u);
-            expectLikeBaseline("hard-edged-cube", picture.pixels);
+            if (!row.groups.empty())
+                expectLikeBaseline("hard-edged-cube", picture.pixels);
         } else {
             EXPECT_GT(picture.colours(20), 20u) << "shaded as one curved surface";
         }

@@ -202,9 +202,18 @@ float floatOf(std::uint32_t bits)
     return value;
 }
 
+/// Faces of a list without smoothing groups meet smoothly where their
+/// planes differ by less than this many degrees.
+constexpr double creaseDegrees = 60.0;
+/// Beyond this many faces at a vertex, they all meet smoothly there: the
+/// crease is looked for pair by pair.
+constexpr std::size_t mostCreaseFaces = 64;
+
 /// The unit normal of every (face, corner) of `faces`, weighing faces by
-/// their area and joining those whose smoothing bits meet.
-std::vector<float> cornerNormals(const float* positions, std::size_t vertexCount, const std::vector<SourceFace>& faces)
+/// their area and joining those whose smoothing bits meet; or, `byAngle`,
+/// those whose planes meet at less than the crease angle.
+std::vector<float> cornerNormals(const float* positions, std::size_t vertexCount, const std::vector<SourceFace>& faces,
+                                 bool byAngle)
 {
     std::vector<double> faceNormal(3 * faces.size(), 0.0);
     std::vector<std::uint32_t> first(vertexCount + 1, 0);
@@ -259,7 +268,33 @@ std::vector<float> cornerNormals(const float* positions, std::size_t vertexCount
         for (int i = 0; i < 3; ++i)
             slotNormal[3 * std::size_t(slot) + std::size_t(i)] = float(n[i] / length);
     };
-    for (std::size_t v = 0; v < vertexCount; ++v) {
+    const double creaseCosine = std::cos(creaseDegrees * M_PI / 180.0);
+    std::vector<double> unit;
+    for (std::size_t v = 0; byAngle && v < vertexCount; ++v) {
+        const std::uint32_t count = first[v + 1] - first[v];
+        unit.assign(3 * std::size_t(count), 0.0);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const double* n = &faceNormal[3 * std::size_t(slotFace[first[v] + i])];
+            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (length > 0.0 && std::isfinite(length))
+                for (int k = 0; k < 3; ++k)
+                    unit[3 * std::size_t(i) + std::size_t(k)] = n[k] / length;
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            double sum[3] = {0.0, 0.0, 0.0};
+            for (std::uint32_t j = 0; j < count; ++j) {
+                const double* a = &unit[3 * std::size_t(i)];
+                const double* b = &unit[3 * std::size_t(j)];
+                if (i != j && count <= mostCreaseFaces && a[0] * b[0] + a[1] * b[1] + a[2] * b[2] < creaseCosine)
+                    continue;
+                const double* n = &faceNormal[3 * std::size_t(slotFace[first[v] + j])];
+                for (int k = 0; k < 3; ++k)
+                    sum[k] += n[k];
+            }
+            store(first[v] + i, sum);
+        }
+    }
+    for (std::size_t v = 0; !byAngle && v < vertexCount; ++v) {
         entries.clear();
         for (std::uint32_t slot = first[v]; slot < first[v + 1]; ++slot)
             entries.push_back({faces[slotFace[slot]].smoothing, slot});
@@ -319,13 +354,13 @@ struct Group {
 };
 
 /// Builds the mesh from its source faces and the groups that draw them.
-void buildMesh(PreparedMesh& out, const Model_3DS::Mesh& mesh, const std::vector<SourceFace>& faces,
+void buildMesh(PreparedMesh& out, const Model_3DS::Mesh& mesh, const std::vector<SourceFace>& faces, bool byAngle,
                const std::vector<Group>& groups, bool everyFace, const PreparedModel& model,
                const std::vector<UvTransform>& transforms)
 {
     const std::size_t vertexCount = std::size_t(std::max(0, mesh.vertexCount));
     const float* positions = mesh.vertices.data();
-    const std::vector<float> normals = cornerNormals(positions, vertexCount, faces);
+    const std::vector<float> normals = cornerNormals(positions, vertexCount, faces, byAngle);
     const bool hasUv = mesh.hasTextureCoords && mesh.textureCoords.size() >= 2 * vertexCount;
 
     std::vector<DrawnFace> drawn;
@@ -465,17 +500,16 @@ void prepareMesh(PreparedMesh& out, const Model_3DS& model, const Model_3DS::Mes
             face.vertex[0] = abc[0];
             face.vertex[1] = out.mirrored ? abc[2] : abc[1];
             face.vertex[2] = out.mirrored ? abc[1] : abc[2];
-            // Without smoothing groups, everything is smooth.
-            face.smoothing = extras->smoothingGroups.empty() ? 1u : extras->smoothingGroups[f];
+            face.smoothing = extras->smoothingGroups.empty() ? 0u : extras->smoothingGroups[f];
             face.valid = abc[0] < vertexCount && abc[1] < vertexCount && abc[2] < vertexCount;
         }
         for (std::size_t g = 0; g < extras->faceGroups.size(); ++g)
             groups.push_back({materialOf(model, mesh.faceGroups[g].materialIndex),
                               {extras->faceGroups[g].faces.begin(), extras->faceGroups[g].faces.end()}});
-        buildMesh(out, mesh, faces, groups, groups.empty(), prepared, transforms);
+        buildMesh(out, mesh, faces, extras->smoothingGroups.empty(), groups, groups.empty(), prepared, transforms);
         return;
     }
-    // Extras of another file: the groups' own triangles, smooth all over.
+    // Extras of another file: the groups' own triangles, creased by angle.
     for (const Model_3DS::FaceGroup& group : mesh.faceGroups) {
         Group g{materialOf(model, group.materialIndex), {}};
         for (std::size_t i = 0; i + 2 < group.indices.size(); i += 3) {
@@ -494,7 +528,7 @@ void prepareMesh(PreparedMesh& out, const Model_3DS& model, const Model_3DS::Mes
                              abc[0] < vertexCount && abc[1] < vertexCount && abc[2] < vertexCount});
         }
     }
-    buildMesh(out, mesh, faces, groups, groups.empty(), prepared, transforms);
+    buildMesh(out, mesh, faces, true, groups, groups.empty(), prepared, transforms);
 }
 
 } // namespace

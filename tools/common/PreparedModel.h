@@ -80,11 +80,14 @@ struct PreparedMesh {
 /// What a drawing or a conversion needs of a 3DS model, GL-free.
 ///
 /// Normals: faces share a vertex normal only where their smoothing groups
-/// (0x4150) share a bit; a face of group 0 is flat. A face list without
-/// smoothing groups is smooth all over (as Model_3DS computes it). Each face
-/// weighs by its area. At a vertex where more than 32 different group masks
-/// meet (no real file), a face's normal sums the faces of each of its bits
-/// rather than of its mask, so that the work stays linear in the faces.
+/// (0x4150) share a bit; a face of group 0 is flat. In a face list without
+/// smoothing groups, faces share a vertex normal where their planes meet at
+/// less than 60°: curved surfaces stay smooth (as Model_3DS draws them) and
+/// the edges of boxes stay hard; at a vertex of more than 64 faces, all of
+/// them share it. Each face weighs by its area. At a vertex where more than
+/// 32 different group masks meet (no real file), a face's normal sums the
+/// faces of each of its bits rather than of its mask, so that the work stays
+/// linear in the faces.
 /// A mesh whose matrix (0x4160) has a negative determinant has its faces
 /// turned round, so that its normals point outwards and its front faces are
 /// the outer ones.
