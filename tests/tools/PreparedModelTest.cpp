@@ -211,6 +211,40 @@ TEST_F(PreparedModelTest, withoutSmoothingGroupsCurvedSurfacesStaySmooth)
     }
 }
 
+TEST_F(PreparedModelTest, withoutSmoothingGroupsTheApexOfManyFacesIsSmooth)
+{
+    // A steep cone without a smoothing list: faces on opposite sides of its
+    // apex meet at more than 60°. Up to 64 faces at a vertex, each apex
+    // corner joins only its neighbours; beyond, all of them (so that the
+    // work stays linear), pointing straight up.
+    struct Row {
+        int sides;
+        bool oneApexNormal;
+    };
+    for (const Row& row : {Row{40, false}, Row{100, true}}) {
+        SCOPED_TRACE(row.sides);
+        std::vector<Point> points = {at(0, 3, 0)};
+        std::vector<Face> faces;
+        for (int i = 0; i < row.sides; ++i) {
+            const float a = float(i) * 2.0f * float(M_PI) / float(row.sides);
+            points.push_back(at(std::cos(a), 0, std::sin(a)));
+            faces.push_back({0, std::uint16_t(1 + (i + 1) % row.sides), std::uint16_t(1 + i)});
+        }
+        const PreparedModel& p = prepare(modelFile({object("cone", {triMesh({vertexList(points), faceList(faces)})})}));
+        const PreparedMesh& mesh = p.meshes.at(0);
+        std::set<std::uint32_t> apexes;
+        for (std::uint32_t index : mesh.indices)
+            if (mesh.positions[3 * index + 1] > 2.0f)
+                apexes.insert(index);
+        if (row.oneApexNormal) {
+            ASSERT_EQ(apexes.size(), 1u);
+            EXPECT_NEAR(mesh.normals[3 * *apexes.begin() + 1], 1.0f, 1e-5f);
+        } else {
+            EXPECT_EQ(apexes.size(), std::size_t(row.sides));
+        }
+    }
+}
+
 TEST_F(PreparedModelTest, atAVertexOfManyMasksAFaceOfItsOwnBitStaysFlat)
 {
     // A fan of 40 faces about the apex of a cone, 39 of them with masks of

@@ -280,16 +280,26 @@ std::vector<float> cornerNormals(const float* positions, std::size_t vertexCount
                 for (int k = 0; k < 3; ++k)
                     unit[3 * std::size_t(i) + std::size_t(k)] = n[k] / length;
         }
+        const auto add = [&](double* sum, std::uint32_t j) {
+            const double* n = &faceNormal[3 * std::size_t(slotFace[first[v] + j])];
+            for (int k = 0; k < 3; ++k)
+                sum[k] += n[k];
+        };
+        if (count > mostCreaseFaces) {
+            double sum[3] = {0.0, 0.0, 0.0};
+            for (std::uint32_t j = 0; j < count; ++j)
+                add(sum, j);
+            for (std::uint32_t i = 0; i < count; ++i)
+                store(first[v] + i, sum);
+            continue;
+        }
         for (std::uint32_t i = 0; i < count; ++i) {
             double sum[3] = {0.0, 0.0, 0.0};
+            const double* a = &unit[3 * std::size_t(i)];
             for (std::uint32_t j = 0; j < count; ++j) {
-                const double* a = &unit[3 * std::size_t(i)];
                 const double* b = &unit[3 * std::size_t(j)];
-                if (i != j && count <= mostCreaseFaces && a[0] * b[0] + a[1] * b[1] + a[2] * b[2] < creaseCosine)
-                    continue;
-                const double* n = &faceNormal[3 * std::size_t(slotFace[first[v] + j])];
-                for (int k = 0; k < 3; ++k)
-                    sum[k] += n[k];
+                if (i == j || a[0] * b[0] + a[1] * b[1] + a[2] * b[2] >= creaseCosine)
+                    add(sum, j);
             }
             store(first[v] + i, sum);
         }
