@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <regex>
 #include <set>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChunkWriter.h"
 #include "ConvertTestSupport.h"
 #include "GLTest.h"
 #include "TestFiles.h"
@@ -217,6 +219,76 @@ INSTANTIATE_TEST_SUITE_P(Files, ConvertRealFile, ::testing::ValuesIn(realFiles()
     std::replace_if(name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
     return name;
 });
+
+/// Built files with what real ones seldom hold, in both forms: the output
+/// still passes the validator, and says what was mended.
+TEST(ConvertOddFile, staysValidGltf)
+{
+    const auto triangle = [](const std::string& name, std::vector<Point> points, const std::string& material) {
+        return object(name, {triMesh({vertexList(points), faceList({{0, 1, 2}}, {faceGroup(material, {0})})})});
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Row {
+        const char* name;
+        Bytes file;
+        std::string nodeName;     // as read back
+        std::string materialName; // as read back
+        const char* warning;      // in standard error, or null for none
+    };
+    const std::string sneaky = "\"uri\": \"data:application/octet-stream;base64,";
+    const Row rows[] = {
+        {"latin1Names",
+         modelFile({material({materialName("Mat\xe9riau")}), triangle("Obj\xe9t", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                                                                      "Mat\xe9riau")}),
+         "Obj\xc3\xa9t", "Mat\xc3\xa9riau", nullptr},
+        {"utf8NamesStay",
+         modelFile({material({materialName("\xe6\x9d\x90")}), triangle("\xc3\xa9", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                                                                     "\xe6\x9d\x90")}),
+         "\xc3\xa9", "\xe6\x9d\x90", nullptr},
+        {"quotesAndADataUriInNames",
+         modelFile({material({materialName(sneaky)}), triangle("\"\\", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, sneaky)}),
+         "\"\\", sneaky, nullptr},
+        {"notFiniteCoordinates",
+         modelFile({material({materialName("m")}), triangle("t", {{nan, 0, 0}, {1, inf, 0}, {0, 1, 0}}, "m")}), "t", "m",
+         "coordinates that are not finite written as 0"},
+        {"faceWithoutArea",
+         modelFile({material({materialName("m")}), triangle("t", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, "m")}), "t", "m",
+         nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        TempDir scratch;
+        const std::string in = dir.write("odd.3ds", row.file);
+        const std::string glb = (dir.path() / "odd.glb").string();
+        const std::string gltf = (dir.path() / "odd.gltf").string();
+        std::vector<std::string> files;
+        for (const std::string& out : {glb, gltf}) {
+            const ProgramRun run = runProgram({KV248_CONVERT_PROGRAM, in, out}, scratch.path());
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            if (row.warning)
+                EXPECT_NE(run.err.find(row.warning), std::string::npos) << run.err;
+            else
+                EXPECT_EQ(run.err, "");
+            tinygltf::Model model;
+            std::string error;
+            ASSERT_TRUE(readGltf(out, model, error)) << error;
+            ASSERT_EQ(model.nodes.size(), 1u);
+            EXPECT_EQ(model.nodes[0].name, row.nodeName);
+            ASSERT_FALSE(model.materials.empty());
+            EXPECT_EQ(model.materials[0].name, row.materialName);
+            EXPECT_EQ(model.buffers.at(0).uri, out == gltf ? "odd.bin" : "");
+        }
+        const std::map<std::string, Verdict> verdicts = validate({glb, gltf}, scratch.path());
+        for (const std::string& file : {glb, gltf}) {
+            const auto verdict = verdicts.find(file);
+            ASSERT_NE(verdict, verdicts.end()) << file;
+            EXPECT_EQ(verdict->second.errors, 0) << verdict->second.line;
+            EXPECT_EQ(verdict->second.warnings, 0) << verdict->second.line;
+        }
+    }
+}
 
 } // namespace
 } // namespace kv248::test

@@ -79,6 +79,45 @@ std::string uriOf(const std::string& name)
     return uri;
 }
 
+/// A name as glTF's JSON must hold it, in UTF-8. 3DS names are bytes in
+/// the exporter's code page, most often Latin-1 ("Matériau" as 0xE9): what
+/// is valid UTF-8 stays, every other byte is taken as the Latin-1
+/// character it stands for. (The JSON writer throws on invalid UTF-8.)
+std::string utf8Of(const std::string& name)
+{
+    std::string out;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    const std::size_t size = name.size();
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        const std::size_t length = lead < 0x80          ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
+        bool valid = length > 0 && i + length <= size;
+        for (std::size_t k = 1; valid && k < length; ++k)
+            valid = (bytes[i + k] & 0xC0) == 0x80;
+        if (valid && length > 1) {
+            // No overlong forms, surrogates or code points past U+10FFFF.
+            std::uint32_t code = lead & (0x7F >> length);
+            for (std::size_t k = 1; k < length; ++k)
+                code = (code << 6) | (bytes[i + k] & 0x3F);
+            const std::uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+            valid = code >= least[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        }
+        if (valid) {
+            out.append(name, i, length);
+            i += length;
+        } else {
+            out += char(0xC0 | (lead >> 6));
+            out += char(0x80 | (lead & 0x3F));
+            ++i;
+        }
+    }
+    return out;
+}
+
 /// An image ready for the container: the file's bytes or a PNG made from its pixels.
 struct EncodedImage {
     std::vector<unsigned char> bytes;
@@ -219,7 +258,7 @@ public:
         for (const PreparedMesh& mesh : model_.meshes) {
             scene.nodes.push_back(int(document_.nodes.size()));
             tinygltf::Node node;
-            node.name = mesh.name;
+            node.name = utf8Of(mesh.name);
             if (!mesh.primitives.empty() && !mesh.indices.empty())
                 node.mesh = addMesh(mesh);
             document_.nodes.push_back(std::move(node));
@@ -321,7 +360,7 @@ private:
         // 65535 is the primitive restart value of 16-bit indices, which glTF forbids.
         const bool shortIndices = vertices <= 65535;
         tinygltf::Mesh out;
-        out.name = mesh.name;
+        out.name = utf8Of(mesh.name);
         for (const PreparedPrimitive& primitive : mesh.primitives) {
             if (primitive.indexCount == 0 || primitive.firstIndex + primitive.indexCount > mesh.indices.size())
                 continue;
@@ -351,7 +390,7 @@ private:
     tinygltf::Material materialOf(const PreparedMaterial& material, int texture)
     {
         tinygltf::Material out;
-        out.name = material.name;
+        out.name = utf8Of(material.name);
         out.emissiveFactor = {0.0, 0.0, 0.0};
         auto& pbr = out.pbrMetallicRoughness;
         for (int i = 0; i < 3; ++i)
@@ -419,7 +458,7 @@ private:
         if (!encodeMap(path, knownToDecode, encoded))
             return -1;
         tinygltf::Image image;
-        image.name = stemOf(path);
+        image.name = utf8Of(stemOf(path));
         image.mimeType = encoded.jpeg ? "image/jpeg" : "image/png";
         if (embedImages_) {
             image.bufferView = addView(encoded.bytes.data(), encoded.bytes.size(), 0);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <set>
 #include <string>
 #include <vector>
@@ -120,7 +121,13 @@ int main(int argc, char** argv)
         const std::string out = oneFile ? target : outputName(target, model, extension, used);
         std::vector<std::string> warnings;
         std::string error;
-        const int code = convertModel(model, out, form, warnings, error);
+        int code = exitFailed;
+        try {
+            code = convertModel(model, out, form, warnings, error);
+        } catch (const std::exception& e) {
+            // Memory running out, in the end; the next model may still fit.
+            error = "cannot convert " + model + ": " + e.what();
+        }
         for (const std::string& warning : warnings)
             cli.report("warning: " + model + ": " + warning);
         if (code != exitDone) {
