@@ -708,6 +708,27 @@ TEST_F(ModelPictureTest, smoothingGroupsKeepHardEdgesHard)
     }
 }
 
+TEST_F(ModelPictureTest, theWallsOfARealHouseStayFlat)
+{
+    // gl-117's house1 (Debian's gl-117-data, used where installed): four
+    // walls of a group each under a roof.
+    const std::string house = "/usr/share/games/gl-117/models/house1.3ds";
+    if (!std::filesystem::exists(house))
+        GTEST_SKIP() << house << " is not installed";
+    const Picture picture = draw(house, {45.0, 20.0, false});
+    // The walls' brick red, in as many shades as walls in view.
+    std::vector<int> shades(1 << 24, 0);
+    int wall = 0;
+    picture.forModel([&](const std::uint8_t* p) {
+        if (p[0] > 40 && p[0] > 2 * p[1] + 10) {
+            ++wall;
+            ++shades[std::size_t(p[0] << 16 | p[1] << 8 | p[2])];
+        }
+    });
+    EXPECT_GT(wall, 800);
+    EXPECT_EQ(std::count_if(shades.begin(), shades.end(), [](int n) { return n > 0; }), 2);
+}
+
 TEST_F(ModelPictureTest, mirroredMeshesAreLitOnTheirOuterSide)
 {
     // A mirrored cube as the file stores it, faces wound inwards, looks like
