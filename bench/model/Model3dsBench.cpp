@@ -242,6 +242,17 @@ void kv248Load(benchmark::State& state, std::vector<std::string> paths)
         kept = std::size_t(AllocationCounter::current() - before);
     });
     std::vector<std::unique_ptr<Model_3DS>> models(paths.size());
+    // What the files hold, for a time per vertex or face.
+    double vertices = 0;
+    double faces = 0;
+    for (std::string path : paths) {
+        Model_3DS model;
+        model.Load(path.data());
+        vertices += model.totalVertexCount;
+        faces += model.totalFaceCount;
+    }
+    state.counters["vertices"] = vertices;
+    state.counters["faces"] = faces;
     for (auto _ : state) {
         for (std::size_t i = 0; i < paths.size(); ++i) {
             models[i] = std::make_unique<Model_3DS>();

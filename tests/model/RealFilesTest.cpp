@@ -363,8 +363,8 @@ TEST_P(Model3dsRecordedFile, loadsEveryValueAsRecorded)
     EXPECT_EQ(ModelDigest(*model).value(), GetParam().digest) << std::hex << "0x" << ModelDigest(*model).value();
 }
 
-// Recorded from the reader as it was before its loops were made faster;
-// a file that is absent here is skipped.
+// Recorded from the reader as it stands; a change to how it computes or
+// stores any value shows here. A file that is absent is skipped.
 INSTANTIATE_TEST_SUITE_P(
     Files, Model3dsRecordedFile,
     ::testing::Values(
