@@ -16,7 +16,7 @@ test_packages=(
   libglm-dev libassimp-dev lib3ds-dev
   libx11-dev python3
   shared-mime-info xdg-utils libglib2.0-bin
-  g++-mingw-w64-x86-64 googletest wine wine64
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64
   f3d assimp-utils libtinygltf-dev hyperfine gl-117-data
 )
 
