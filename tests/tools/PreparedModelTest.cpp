@@ -500,6 +500,57 @@ TEST_F(PreparedModelTest, extrasOfAnotherFileLeaveTheModelsOwnFaces)
 }
 
 
+TEST_F(PreparedModelTest, damagedRealFilesPrepareOnlyWhatTheyCanDraw)
+{
+    // Real files cut anywhere, and with a few bytes changed anywhere (faces
+    // then name vertices that are not there, groups faces that are not,
+    // counts that do not match): what is prepared stays inside its own
+    // arrays, with finite normals of unit length or none.
+    std::uint32_t random = 12345;
+    const auto next = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return random >> 8;
+    };
+    for (const char* name : {"assimp/cubes_with_alpha.3DS", "online3dviewer/cube_with_texture_transformations.3ds",
+                             "assimp/UVTransformTest/UVTransform_OffsetU0.56V0.5_ScaleU10V2_Rotate45.3DS"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(KV248_TEST_DATA_DIR) + "/3ds/" + name, std::ios::binary);
+        const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(file.empty());
+        std::vector<Bytes> damaged;
+        for (std::size_t size = 0; size < file.size(); size += 7)
+            damaged.emplace_back(file.begin(), file.begin() + std::ptrdiff_t(size));
+        for (int i = 0; i < 300; ++i) {
+            Bytes changed = file;
+            for (std::uint32_t n = 1 + next() % 4; n > 0; --n)
+                changed[next() % changed.size()] = std::uint8_t(next());
+            damaged.push_back(std::move(changed));
+        }
+        for (std::size_t d = 0; d < damaged.size(); ++d) {
+            const PreparedModel& p = prepare(damaged[d]);
+            ASSERT_EQ(p.meshes.size(), model->meshes.size()) << d;
+            ASSERT_EQ(p.materials.size(), model->materials.size()) << d;
+            for (const PreparedMesh& mesh : p.meshes) {
+                ASSERT_EQ(mesh.normals.size(), mesh.positions.size()) << d;
+                ASSERT_TRUE(mesh.texCoords.empty() || mesh.texCoords.size() == 2 * mesh.vertexCount()) << d;
+                for (std::uint32_t index : mesh.indices)
+                    ASSERT_LT(index, mesh.vertexCount()) << d;
+                for (std::size_t v = 0; v < mesh.vertexCount(); ++v) {
+                    const float l = length(&mesh.normals[3 * v]);
+                    ASSERT_TRUE(l == 0.0f || std::fabs(l - 1.0f) < 1e-4f) << d;
+                }
+                std::size_t end = 0;
+                for (const PreparedPrimitive& primitive : mesh.primitives) {
+                    ASSERT_EQ(primitive.firstIndex, end) << d;
+                    ASSERT_LT(primitive.material, int(p.materials.size())) << d;
+                    end += primitive.indexCount;
+                }
+                ASSERT_EQ(end, mesh.indices.size()) << d;
+            }
+        }
+    }
+}
+
 // --- Pictures ------------------------------------------------------------
 
 const std::string data3ds = std::string(KV248_TEST_DATA_DIR) + "/3ds/";
