@@ -458,6 +458,7 @@ TEST_F(ConvertTest, badInputAndUnwritableOutputFailInOneLine)
     const std::string o = out.string() + "/";
     const Row rows[] = {
         {"missingInput", {(dir.path() / "nothing.3ds").string(), o + "a.glb"}, 2, "cannot open"},
+        {"deviceAsInput", {"/dev/zero", o + "a.glb"}, 2, "cannot open"},
         {"directoryAsInput", {dir.path().string(), o + "a.glb"}, 2, "several models need an existing directory"},
         {"notA3dsFile", {text, o + "a.glb"}, 2, "no triangles to convert"},
         {"noMesh", {empty, o + "a.glb"}, 2, "no triangles to convert"},

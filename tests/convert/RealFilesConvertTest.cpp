@@ -252,6 +252,11 @@ TEST(ConvertOddFile, staysValidGltf)
         {"notFiniteCoordinates",
          modelFile({material({materialName("m")}), triangle("t", {{nan, 0, 0}, {1, inf, 0}, {0, 1, 0}}, "m")}), "t", "m",
          "coordinates that are not finite written as 0"},
+        // Written as a node, it would be null: it is left out.
+        {"unnamedObjectWithoutTriangles",
+         modelFile({material({materialName("m")}), triangle("t", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, "m"),
+                    object("", {Chunk(0x4700).floats({0, 0, 0, 1, 1, 1, 0, 45})})}),
+         "t", "m", nullptr},
         {"faceWithoutArea",
          modelFile({material({materialName("m")}), triangle("t", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, "m")}), "t", "m",
          nullptr},

@@ -248,7 +248,7 @@ public:
     }
 
     /// Builds everything; images go into the buffer (binary form) or are
-    /// kept aside to be written as files named by `imageName`.
+    /// kept aside to be written as files named after `imageStem`.
     void build(bool embedImages, const std::string& imageStem)
     {
         embedImages_ = embedImages;
@@ -256,11 +256,15 @@ public:
         addMaterials();
         tinygltf::Scene scene;
         for (const PreparedMesh& mesh : model_.meshes) {
-            scene.nodes.push_back(int(document_.nodes.size()));
             tinygltf::Node node;
             node.name = utf8Of(mesh.name);
             if (!mesh.primitives.empty() && !mesh.indices.empty())
                 node.mesh = addMesh(mesh);
+            // An object without name or triangles has nothing to carry (and
+            // would be written as null, which is no node).
+            if (node.mesh < 0 && node.name.empty())
+                continue;
+            scene.nodes.push_back(int(document_.nodes.size()));
             document_.nodes.push_back(std::move(node));
         }
         document_.scenes.push_back(std::move(scene));

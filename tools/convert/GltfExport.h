@@ -21,9 +21,10 @@ bool gltfFormOf(const std::string& path, GltfForm& form);
 
 /// What goes across, as the viewer draws it:
 /// - one node and one mesh per object, with its name, in file order; an
-///   object that draws nothing becomes a node without mesh. Positions are
-///   Model_3DS's (file x, z, −y: +Y up, right-handed), units kept; normals
-///   are those of the viewer (smoothing groups, mirrored meshes righted);
+///   object that draws nothing becomes a node without mesh (none when it has
+///   no name either). Positions are Model_3DS's (file x, z, −y: +Y up,
+///   right-handed), units kept; normals are those of the viewer (smoothing
+///   groups, mirrored meshes righted);
 ///   texture coordinates have the map's scale, offset and rotation applied,
 ///   with v turned round (glTF's v = 0 is the image's top row);
 /// - one primitive per face group that draws something, opaque groups first;
