@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstdint>
@@ -94,34 +96,54 @@ TEST_F(ModelSceneTest, realModelsShowInsideTheViewAtEveryTurn)
     }
 }
 
-TEST_F(ModelSceneTest, mapsShowAndAMissingMapLeavesTheFacesUntextured)
+TEST_F(ModelSceneTest, mapsShowAndAMapThatDoesNotLoadIsToldAndLeavesTheFacesUntextured)
 {
-    // The same cube: beside its PNG map, and where the map is not.
-    int saturated[2] = {0, 0};
-    int shown[2] = {0, 0};
-    int levels[2] = {0, 0};
-    const std::string paths[2] = {toolsData + "cube/cube_with_diffuse_texture.3DS",
-                                  data3ds + "assimp/cube_with_diffuse_texture.3DS"};
-    for (int i = 0; i < 2; ++i) {
+    // The same cube beside its PNG map, where the map is not, and beside a
+    // file of that name that is no image.
+    char scratch[] = "/tmp/kv248-model-scene-XXXXXX";
+    ASSERT_NE(::mkdtemp(scratch), nullptr);
+    const std::string damaged = std::string(scratch) + "/cube.3DS";
+    ASSERT_EQ(std::system(("cp '" + toolsData + "cube/cube_with_diffuse_texture.3DS' '" + damaged + "' && printf 'not a PNG' > '"
+                           + scratch + "/test.png'")
+                              .c_str()),
+              0);
+    struct Row {
+        const char* name;
+        std::string path;
+        bool mapShows;
+        const char* warning;
+    };
+    const Row rows[] = {
+        {"mapBeside", toolsData + "cube/cube_with_diffuse_texture.3DS", true, nullptr},
+        {"mapMissing", data3ds + "assimp/cube_with_diffuse_texture.3DS", false,
+         "material \"01 - Default\": map TEST.PNG not found"},
+        {"mapNoImage", damaged, false, "material \"01 - Default\": map TEST.PNG cannot be read as an image"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         app::test::resetShell();
         std::string error;
-        const ModelSummary* summary = initModelGL(paths[i], error);
+        const ModelSummary* summary = initModelGL(row.path, error);
         ASSERT_NE(summary, nullptr) << error;
         ASSERT_EQ(summary->materials.size(), 1u);
-        EXPECT_EQ(summary->materials[0].map, "test.png");
-        EXPECT_EQ(summary->materials[0].mapMissing, i == 1);
-        EXPECT_EQ(summary->warnings.size(), i == 0 ? 0u : 1u);
+        // Named as the file writes it, as the warning names it.
+        EXPECT_EQ(summary->materials[0].map, "TEST.PNG");
+        EXPECT_EQ(summary->materials[0].mapMissing, !row.mapShows);
+        EXPECT_EQ(summary->warnings, row.warning ? std::vector<std::string>{row.warning} : std::vector<std::string>{});
+        EXPECT_NE(describeModel("cube", *summary).find(row.mapShows ? "missing maps: none\n" : "missing maps: TEST.PNG\n"),
+                  std::string::npos)
+            << describeModel("cube", *summary);
         app::drawGLScene(30.0f);
         const Frame frame = look(gl().readPixelsRGB());
-        saturated[i] = frame.saturated;
-        shown[i] = frame.model;
-        levels[i] = frame.distinctLevels;
+        EXPECT_GT(frame.model, 2000) << "the cube shows, with its map or without";
+        if (row.mapShows) {
+            EXPECT_GT(frame.saturated, frame.model / 2) << "the map's yellow and teal faces";
+        } else {
+            EXPECT_EQ(frame.saturated, 0) << "in the grey of the scene's material";
+            EXPECT_GE(frame.distinctLevels, 2) << "shaded: the two faces in view differ in brightness";
+        }
     }
-    EXPECT_GT(shown[0], 2000);
-    EXPECT_GT(saturated[0], shown[0] / 2) << "the map's yellow and teal faces";
-    EXPECT_GT(shown[1], 2000) << "the cube still shows without its map";
-    EXPECT_EQ(saturated[1], 0) << "in the grey of the scene's material";
-    EXPECT_GE(levels[1], 2) << "shaded: the two faces in view differ in brightness";
+    std::system(("rm -rf '" + std::string(scratch) + "'").c_str());
 }
 
 TEST_F(ModelSceneTest, drawsFilledLitAndLightsFromTheCamera)

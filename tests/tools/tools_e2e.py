@@ -32,6 +32,13 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import viewer_e2e as harness  # noqa: E402
 from viewer_e2e import WAIT, Failure, XServer, wait_for  # noqa: E402
 
+
+class Skip(Exception):
+    """What a case needs is not installed; CTest counts it as skipped."""
+
+
+SKIPPED = 77  # the exit code CTest is told to count as a skip
+
 SIZE = harness.SIZE
 PIXELS_PER_UNIT = harness.PIXELS_PER_UNIT
 BACKGROUND = (41, 46, 56)  # the model scene's clear colour in 8 bits
@@ -123,18 +130,25 @@ class ModelViewer(harness.Viewer):
         except Failure as failure:
             raise Failure("%s; the title is %r" % (failure, self.title()))
 
-    def still(self):
-        """The picture once two screenshots a while apart are the same (the turning stopped)."""
+    def still(self, unlike=None):
+        """The picture once three screenshots in a row, a while apart, are the
+        same (the turning stopped, the last input taken); with unlike (a
+        ModelPicture), only a picture whose model differs from it."""
         previous = []
 
         def same(picture):
             model = ModelPicture(picture.width, picture.height, picture.rgb)
-            settled = bool(previous) and previous[0] == picture.rgb and bool(model.model)
-            previous[:] = [picture.rgb]
+            if previous and previous[-1] != picture.rgb:
+                del previous[:]
+            previous.append(picture.rgb)
+            settled = len(previous) >= 3 and bool(model.model) \
+                and (unlike is None or model.model != unlike.model)
             if not settled:
-                harness.time.sleep(0.2)
+                harness.time.sleep(0.1)
             return settled
-        picture = self.wait_for_picture("a picture that stays the same", same)
+        picture = self.wait_for_picture("a picture that stays the same"
+                                        + (" and differs from %s" % unlike.describe() if unlike else ""),
+                                        same)
         return ModelPicture(picture.width, picture.height, picture.rgb)
 
     def wait_for_exit(self):
@@ -253,9 +267,9 @@ def view_textured_model_shows_its_map(viewer):
 
 @viewer_case("cubes_missing_map")
 def view_missing_map_is_said_once_and_the_model_still_shows(viewer):
-    viewer.wait_for_model("the cubes, their map missing", ModelPicture.framed)
-    # Many frames later, still one line.
-    harness.time.sleep(1.0)
+    first = viewer.wait_for_model("the cubes, their map missing", ModelPicture.framed)
+    # Many frames later (the cubes have turned on), still one line.
+    viewer.wait_for_model("the cubes turned", lambda p: p.framed() and p.model != first.model)
     viewer.keys("Escape")
     code = viewer.process.wait(timeout=WAIT)
     # One line naming the map and its material.
@@ -272,39 +286,51 @@ def viewer_arguments(viewer):
 
 @viewer_case("cube_without_map")
 def view_left_arrow_pans_and_escape_quits(viewer):
-    # The cube is turned about its own centre, so its picture stays where it
-    # starts (seen from above, a little below the middle).
-    start = viewer.wait_for_model("the cube", lambda p: framed_near(p, SIZE / 2, SIZE / 2, 16))
+    # Stopped, so that only the pan moves it: ten presses of 0.1 units.
+    start = viewer.stop_turning()
     x, y = start.centre()
-    viewer.keys(*["Left"] * 20)
-    shift = 2.0 * PIXELS_PER_UNIT
-    viewer.wait_for_model("the cube moved left", lambda p: framed_near(p, x - shift, y))
+    viewer.keys(*["Left"] * 10)
+    moved = viewer.still(unlike=start)
+    # The nearer side moves a little more than the centre.
+    dx = moved.centre()[0] - x
+    if not -1.5 * PIXELS_PER_UNIT <= dx <= -0.85 * PIXELS_PER_UNIT or abs(moved.centre()[1] - y) > 3:
+        raise Failure("not moved left by a unit: %s, then %s" % (start.describe(), moved.describe()))
     viewer.keys("Escape")
     viewer.wait_for_exit()
 
 
 @viewer_case("cube_without_map")
 def view_zoom_keys_and_right_click_reset(viewer):
-    start = viewer.wait_for_model("the cube", lambda p: framed_near(p, SIZE / 2, SIZE / 2, 16))
+    start = viewer.stop_turning()
     height = start.extent()[1]
-    # 60 -> 45 degrees: tan 30 / tan 22.5 = 1.39 times larger.
-    viewer.keys(*["a"] * 15)
-    viewer.wait_for_model("a larger cube",
-                          lambda p: framed_near(p, SIZE / 2, SIZE / 2, 24)
-                          and p.extent()[1] >= 1.25 * height)
+    # 60 -> 52 degrees: tan 30 / tan 26 = 1.18 times larger, about the
+    # middle, and still whole in the window.
+    viewer.keys(*["a"] * 8)
+    larger = viewer.still(unlike=start)
+    if larger.extent()[1] < 1.12 * height or not framed_near(larger, SIZE / 2, SIZE / 2, 24):
+        raise Failure("not larger: %s, then %s" % (start.describe(), larger.describe()))
+    viewer.keys("s", "s", "s")
+    wider = viewer.still(unlike=larger)
+    if not wider.extent()[1] < larger.extent()[1]:
+        raise Failure("'s' did not widen the view: %s, then %s" % (larger.describe(), wider.describe()))
+    # The right button puts the field of view (and the pan) back; the cube
+    # stays as it was turned.
+    viewer.keys("Left")
     viewer.xdotool("mousemove", "--window", viewer.window, "200", "200", "click", "3")
-    viewer.wait_for_model("the cube at its start size",
-                          lambda p: framed_near(p, *start.centre(), tolerance=8)
-                          and abs(p.extent()[1] - height) <= 0.1 * height)
+    reset = viewer.still(unlike=wider)
+    if len(reset.model ^ start.model) > len(start.model) // 100:
+        raise Failure("not the start picture: %s, then %s" % (start.describe(), reset.describe()))
 
 
 @viewer_case("rifle")
 def view_space_stops_and_restarts_the_turning(viewer):
     stopped = viewer.stop_turning()
-    harness.time.sleep(0.5)
-    again = viewer.still()
-    if again.model != stopped.model:
-        raise Failure("the picture changed while stopped")
+    # Turning, the rifle moves 6 degrees between two screenshots; stopped, a
+    # row of them stays the same.
+    for _ in range(5):
+        again = viewer.shot()
+        if again is None or ModelPicture(again.width, again.height, again.rgb).model != stopped.model:
+            raise Failure("the picture changed while stopped")
     viewer.keys("space")
     viewer.wait_for_model("the rifle turning again", lambda p: p.framed() and p.model != stopped.model)
 
@@ -312,21 +338,29 @@ def view_space_stops_and_restarts_the_turning(viewer):
 @viewer_case("rifle")
 def view_left_drag_orbits_about_the_centre(viewer):
     start = viewer.stop_turning()
-    # 180 px at half a degree a pixel: a quarter turn. The long rifle
-    # changes its width a lot; its middle stays in the middle.
-    viewer.drag(1, (40, 128), (220, 128))
-    turned = viewer.still()
-    if abs(turned.extent()[0] - start.extent()[0]) < 20 or not framed_near(turned, SIZE / 2, SIZE / 2, 20):
-        raise Failure("not orbited: %s, then %s" % (start.describe(), turned.describe()))
+    # 180 px at half a degree a pixel: a quarter turn about the vertical
+    # axis, whatever turn the rifle stopped at; four of them are a whole turn
+    # and bring back the start picture. Each turned picture stays about the
+    # middle (a pan of 180 px would take the rifle out of the window).
+    turned = start
+    for quarter in range(1, 5):
+        viewer.drag(1, (40, 128), (220, 128))
+        turned = viewer.still(unlike=turned)
+        if not framed_near(turned, SIZE / 2, SIZE / 2, 40):
+            raise Failure("turn %d/4 not about the centre: %s, then %s"
+                          % (quarter, start.describe(), turned.describe()))
+    if len(turned.model ^ start.model) > len(start.model) // 100:
+        raise Failure("four quarter turns are not a whole one: %s, then %s"
+                      % (start.describe(), turned.describe()))
     # Tilting stops short of the poles: past the pole, dragging on changes nothing.
     viewer.drag(1, (128, 10), (128, 250))
-    top = viewer.still()
+    top = viewer.still(unlike=turned)
     viewer.drag(1, (128, 10), (128, 250))
     if viewer.still().model != top.model:
         raise Failure("the tilt went on past its bound")
+    # Waits for the picture to change: a failure if dragging up does not tilt back.
     viewer.drag(1, (128, 250), (128, 10))
-    if viewer.still().model == top.model:
-        raise Failure("dragging up did not tilt back")
+    viewer.still(unlike=top)
 
 
 @viewer_case("cube_without_map")
@@ -336,16 +370,19 @@ def view_middle_drag_and_shift_drag_pan(viewer):
     # The scene follows the pointer: its centre by the distance dragged, its
     # nearer side (and so the middle of the picture) a little more.
     viewer.drag(2, (100, 100), (120, 100))
-    moved = viewer.still()
+    moved = viewer.still(unlike=start)
     dx = moved.centre()[0] - x0
     if not 19 <= dx <= 34 or abs(moved.centre()[1] - y0) > 3:
         raise Failure("middle drag: from %s to %s" % ((x0, y0), moved.centre()))
     viewer.drag(1, (100, 100), (100, 80), modifier="shift")
-    raised = viewer.still()
+    raised = viewer.still(unlike=moved)
     dy = raised.centre()[1] - moved.centre()[1]
     if not -34 <= dy <= -19 or abs(raised.centre()[0] - moved.centre()[0]) > 3:
         raise Failure("shift drag: from %s to %s" % (moved.centre(), raised.centre()))
-    if abs(raised.extent()[0] - start.extent()[0]) > 6:
+    # Off the axis the perspective widens the cube a little, by how much
+    # depends on the turn it stopped at; a turn of the 10 degrees dragged
+    # would change it more, and would not move its centre.
+    if abs(raised.extent()[0] - start.extent()[0]) > 0.08 * start.extent()[0]:
         raise Failure("the pan turned the cube: %s, then %s" % (start.describe(), raised.describe()))
 
 
@@ -353,18 +390,27 @@ def view_middle_drag_and_shift_drag_pan(viewer):
 def view_wheel_zooms_within_bounds(viewer):
     start = viewer.stop_turning()
     height = start.extent()[1]
+    # Down moves away; up comes back nearer. From a little away, so that the
+    # nearer cube is still whole in the window.
+    viewer.wheel(5, 3)
+    away = viewer.still(unlike=start)
+    if not away.extent()[1] < 0.85 * height:
+        raise Failure("wheel down: %s, then %s" % (start.describe(), away.describe()))
     viewer.wheel(4, 2)
-    nearer = viewer.still()
-    if not nearer.extent()[1] > 1.15 * height or abs(nearer.centre()[0] - start.centre()[0]) > 6:
-        raise Failure("wheel up: %s, then %s" % (start.describe(), nearer.describe()))
+    nearer = viewer.still(unlike=away)
+    # Towards the centre: larger, and about where it was (the perspective
+    # of a nearer camera shifts a turned cube's outline a little).
+    if not nearer.framed() or not nearer.extent()[1] > 1.15 * away.extent()[1] \
+            or abs(nearer.centre()[0] - away.centre()[0]) > 8:
+        raise Failure("wheel up: %s, then %s" % (away.describe(), nearer.describe()))
     # Far out the distance stops: more steps change nothing.
     viewer.wheel(5, 40)
-    far = viewer.still()
+    far = viewer.still(unlike=nearer)
     viewer.wheel(5, 10)
     if viewer.still().model != far.model or far.extent()[1] > 0.3 * height:
         raise Failure("zoomed out without bound, or not far: %s" % far.describe())
     viewer.wheel(4, 60)
-    near = viewer.still()
+    near = viewer.still(unlike=far)
     viewer.wheel(4, 10)
     if viewer.still().model != near.model:
         raise Failure("zoomed in without bound")
@@ -470,7 +516,8 @@ def view_h_prints_the_bindings(viewer):
     viewer.wait_for_model("the rifle", ModelPicture.framed)
     viewer.keys("h")
     text = viewer.wait_for_stdout("the bindings", lambda t: "Escape" in t and t)
-    for binding in ("left drag", "middle drag", "wheel", "space", "Page Down", "F12", "a / s"):
+    for binding in ("left drag", "middle or Shift+left drag", "arrow keys", "wheel", "a / s", "space",
+                    "  r  ", "right click", "Page Down", "F12", "  h  "):
         if binding not in text:
             raise Failure("%r is not in %r" % (binding, text))
 
@@ -574,8 +621,9 @@ def view_info_tells_what_a_model_holds_without_a_window(paths):
     expected = [
         paths.cubes_missing_map + ": 5 objects, 130 vertices, 60 faces, 5 materials",
         '  object "Quader01": 26 vertices, 12 faces',
-        '  material "01 - Default": diffuse 109 0 5, map beretta_.jpg (missing)',
-        "  missing maps: beretta_.jpg",
+        # Map names as the file writes them, as the warnings give them.
+        '  material "01 - Default": diffuse 109 0 5, map BERETTA_.JPG (missing)',
+        "  missing maps: BERETTA_.JPG",
         paths.rifle + ": ",
         "  missing maps: none",
     ]
@@ -765,12 +813,13 @@ def snapshot_size_keeps_the_aspect_and_frames_set_the_angle(paths):
         angle = snapshot(paths, scratch.file("c.png"), "--model", paths.rifle, "--angle", "90")
         if angle != read_png(scratch.file("b.png")):
             raise Failure("--angle 90 is not --frames 91")
-        started = harness.time.monotonic()
+        # One frame at the angle within one turn; drawing every frame before
+        # it took minutes, past the bound every run of the program has.
         late = snapshot(paths, scratch.file("d.png"), "--model", paths.rifle, "--frames", "1000000")
         wrapped = snapshot(paths, scratch.file("e.png"), "--model", paths.rifle, "--angle",
                            str((1000000 - 1) % 360))
-        if late != wrapped or harness.time.monotonic() - started > 20:
-            raise Failure("--frames 1000000 is not the angle within one turn, or took long")
+        if late != wrapped:
+            raise Failure("--frames 1000000 is not the angle within one turn")
 
 
 def snapshot_flat_models_are_seen_from_above(paths):
@@ -779,6 +828,38 @@ def snapshot_flat_models_are_seen_from_above(paths):
         plane = ModelPicture(*snapshot(paths, scratch.file("flat.png"), "--model", paths.flat))
         if not plane.framed() or len(plane.model) < SIZE * SIZE // 20:
             raise Failure("the flat model: " + plane.describe())
+
+
+GAME_MODELS = "/usr/share/games/gl-117/models"
+
+
+def snapshot_real_game_models_are_all_framed(paths):
+    """All of gl-117's models in one run, each framed about the middle of its
+    picture at a fair size: the flat ones (the chaff, the flare, the four
+    cannons) seen from above, not edge-on as one line or nothing; pickup2,
+    whose unused vertices lie out at 2e35, not shrunk to a dot; tent1, whose
+    unused vertices lie below, not pushed to the bottom."""
+    if not os.path.isdir(GAME_MODELS):
+        raise Skip("gl-117's models are not installed (Debian package gl-117-data)")
+    models = sorted(name for name in os.listdir(GAME_MODELS) if name.lower().endswith(".3ds"))
+    for needed in ("chaff1.3ds", "flare1.3ds", "cannon1.3ds", "cannon1b.3ds", "cannon2.3ds",
+                   "cannon2b.3ds", "pickup2.3ds", "tent1.3ds"):
+        if needed not in models:
+            raise Failure("%s is not among gl-117's models" % needed)
+    with Scratch() as scratch:
+        result = run_for_failure([paths.snapshot, "-o", scratch.path, GAME_MODELS], without_display())
+        summary = "%d of %d pictures written, 0 failed" % (len(models), len(models))
+        errors = [line for line in result.stderr.decode().splitlines() if not MISSING_MAP.fullmatch(line)]
+        if result.returncode != 0 or result.stdout.decode().splitlines()[-1:] != [summary] or errors:
+            raise Failure("exit code %d, %r, %r" % (result.returncode, result.stdout[-200:], errors))
+        wrong = []
+        for name in models:
+            picture = ModelPicture(*read_png(scratch.file(name[:-4] + ".png")))
+            if not picture.framed() or max(picture.extent()) < SIZE * 0.3 \
+                    or not framed_near(picture, SIZE / 2, SIZE / 2, SIZE * 0.15):
+                wrong.append("%s: %s" % (name, picture.describe()))
+        if wrong:
+            raise Failure("not framed about the middle: " + "; ".join(wrong))
 
 
 def three_ds(vertices, faces, version=True):
@@ -1109,6 +1190,9 @@ def main():
     except Failure as failure:
         print("FAILED: %s" % failure, file=sys.stderr)
         return 1
+    except Skip as skip:
+        print("skipped: %s" % skip)
+        return SKIPPED
     print("passed: " + arguments.case)
     return 0
 

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -75,26 +76,27 @@ SceneNodes& currentScene()
     return nodes;
 }
 
-// What the file holds, as the reader kept it.
-void summarise(const Model_3DS& data, ModelSummary& summary)
+// What the file holds: its objects as the reader kept them, its materials as
+// the node draws them. A map counts as missing when the node drew no image
+// for it (not found, or not readable): the reader's own texture of a map that
+// did not load is a colour texture, which looks like any other.
+void summarise(const Model_3DS& data, const ModelNode& node, ModelSummary& summary)
 {
     for (const Model_3DS::Mesh& mesh : data.meshes)
         summary.objects.push_back({mesh.name, mesh.vertexCount, mesh.faceIndexCount / 3});
-    for (const Model_3DS::Material& material : data.materials) {
+    const std::vector<PreparedMaterial>& materials = node.prepared().materials;
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        const PreparedMaterial& material = materials[i];
         ModelSummary::MaterialInfo info;
         info.name = material.name;
-        info.diffuse[0] = material.diffuse.red;
-        info.diffuse[1] = material.diffuse.green;
-        info.diffuse[2] = material.diffuse.blue;
-        // Only a map leaves a file name in the texture; a colour texture has none.
-        info.map = fileNameOf(material.texture.fileName);
-        info.mapMissing = !info.map.empty() && material.texture.width == 0;
-        if (info.mapMissing)
-            summary.warnings.push_back("map " + info.map + " of material \"" + info.name
-                                       + "\" is missing or unreadable");
+        for (int c = 0; c < 3; ++c)
+            info.diffuse[c] = static_cast<unsigned char>(std::lround(std::clamp(material.diffuse[c], 0.0f, 1.0f) * 255.0f));
+        info.map = material.map.fileName;
+        info.mapMissing = !info.map.empty() && node.textureOf(i) == 0;
         summary.materials.push_back(info);
     }
-    summary.triangles = drawnTriangleCount(data);
+    summary.triangles = node.prepared().triangleCount();
+    summary.warnings = node.warnings();
 }
 
 } // namespace
@@ -109,10 +111,7 @@ std::unique_ptr<SceneObject> makeModelNode(const std::string& loadPath, ModelSum
 {
     auto node = std::make_unique<ModelNode>(loadPath);
     Model_3DS& data = *node->getModel();
-    summarise(data, summary);
-    // What the node draws, and what it could not find or read.
-    summary.triangles = node->prepared().triangleCount();
-    summary.warnings = node->warnings();
+    summarise(data, *node, summary);
     ModelFraming(node->prepared()).applyTo(data);
     return node;
 }

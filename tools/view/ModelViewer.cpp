@@ -19,16 +19,18 @@ namespace kv248::tools {
 
 const char* const viewerBindings =
     "Bindings:\n"
-    "  left drag               orbit about the model's centre\n"
-    "  middle drag, Shift+left drag, arrow keys   pan\n"
-    "  wheel                   zoom towards the centre\n"
-    "  a / s                   narrow / widen the field of view\n"
-    "  space                   stop / restart the turning\n"
-    "  r, right click          reset the view (right click: field of view and pan only)\n"
-    "  Page Down / Page Up     next / previous model\n"
-    "  F12                     save the view as a PNG in the current directory\n"
-    "  h                       print these bindings\n"
-    "  Escape, closing         quit\n"
+    "  left drag                  orbit about the model's centre\n"
+    "  middle or Shift+left drag  pan\n"
+    "  arrow keys                 pan\n"
+    "  wheel                      zoom towards the centre\n"
+    "  a / s                      narrow / widen the field of view\n"
+    "  space                      stop / restart the turning\n"
+    "  r                          reset the view\n"
+    "  right click                reset the field of view and the pan\n"
+    "  Page Down / Page Up        next / previous model\n"
+    "  F12                        save the view as a PNG in the current directory\n"
+    "  h                          print these bindings\n"
+    "  Escape, closing            quit\n"
     "Dropping files or folders on the window opens them as the command line does.\n";
 
 namespace {
