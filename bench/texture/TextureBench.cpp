@@ -1,5 +1,5 @@
-// Reading 2048 × 2048 BMP and TGA files: our readers beside stb_image and
-// beside the floor of reading the bytes (and swapping them) in one go.
+// Reading 2048 × 2048 BMP, TGA and PNG files: our readers beside stb_image
+// and beside the floor of reading the bytes (and, for BMP, swapping them) in one go.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -184,6 +184,22 @@ void bmpFloorReadAndSwap(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * pixelBytes(3));
 }
 BENCHMARK(bmpFloorReadAndSwap)->Unit(benchmark::kMillisecond);
+
+// The floor of reading the bytes: the whole file in one call.
+void bmpRawRead(benchmark::State& state)
+{
+    const std::size_t size = 54 + std::size_t(pixelBytes(3));
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(files().bmp.c_str(), "rb");
+        std::unique_ptr<unsigned char[]> bytes(new unsigned char[size]);
+        if (std::fread(bytes.get(), 1, size, file) != size)
+            state.SkipWithError("short read");
+        std::fclose(file);
+        benchmark::DoNotOptimize(bytes.get());
+    }
+    state.SetBytesProcessed(state.iterations() * pixelBytes(3));
+}
+BENCHMARK(bmpRawRead)->Unit(benchmark::kMillisecond);
 
 // ---- TGA: reading and swapping, stb_image, the raw read ----
 

@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Writes docs/performance.md from what bench/report.sh measured (its work directory)."""
+
+import argparse
+import glob
+import json
+import os
+import re
+import statistics
+
+TARGETS = {"tga": 1.2, "load": 1.5, "frame": 1.05}
+
+
+def gbench_medians(work):
+    """{benchmark name: (median real time in seconds, counters)} from every Google Benchmark JSON."""
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    medians = {}
+    for path in glob.glob(os.path.join(work, "*_bench.json")):
+        with open(path) as f:
+            data = json.load(f)
+        for b in data.get("benchmarks", []):
+            if b.get("aggregate_name") != "median" or b.get("error_occurred"):
+                continue
+            counters = {k: v for k, v in b.items() if k in ("faults", "gl_calls", "vertices", "faces")}
+            medians[b["run_name"]] = (b["real_time"] * scale[b["time_unit"]], counters)
+    return medians
+
+
+def hyperfine_medians(work, tag):
+    """{command name: median seconds} over both passes of one pair."""
+    times = {}
+    for path in sorted(glob.glob(os.path.join(work, "hf-%s-*.json" % tag))):
+        with open(path) as f:
+            for result in json.load(f)["results"]:
+                times.setdefault(result["command"], []).extend(result["times"])
+    return {name: statistics.median(values) for name, values in times.items() if values}
+
+
+def duration(seconds):
+    if seconds is None:
+        return "—"
+    for unit, size in (("s", 1.0), ("ms", 1e-3), ("µs", 1e-6), ("ns", 1e-9)):
+        if seconds >= size or unit == "ns":
+            value = seconds / size
+            return ("%.3g" % value if value < 100 else "%.0f" % value) + " " + unit
+    return "—"
+
+
+def ratio(a, b):
+    return "%.2f×" % (a / b) if a is not None and b else "—"
+
+
+class Table:
+    def __init__(self):
+        self.lines = ["| Operation | kv248 | Peer | kv248 ÷ peer | Floor | kv248 ÷ floor |",
+                      "|---|---:|---:|---:|---:|---:|"]
+
+    def section(self, title):
+        self.lines.append("| **%s** | | | | | |" % title)
+
+    def row(self, operation, kv248, peer_name=None, peer=None, floor_name=None, floor=None, missing=None):
+        if kv248 is None and missing:
+            self.lines.append("| %s | %s | | | | |" % (operation, missing))
+            return
+        peer_cell = "%s %s" % (peer_name, duration(peer)) if peer_name and peer is not None else (
+            "%s: not measured" % peer_name if peer_name else "—")
+        floor_cell = "%s %s" % (floor_name, duration(floor)) if floor_name and floor is not None else "—"
+        self.lines.append("| %s | %s | %s | %s | %s | %s |" % (
+            operation, duration(kv248), peer_cell, ratio(kv248, peer), floor_cell, ratio(kv248, floor)))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--machine", required=True)
+    parser.add_argument("--repetitions", required=True)
+    parser.add_argument("--runs", required=True)
+    parser.add_argument("--models", nargs="*", default=[])
+    a = parser.parse_args()
+    g = gbench_medians(a.work)
+    t = lambda name: g.get(name, (None, {}))[0]
+    counters = lambda name: g.get(name, (None, {}))[1]
+    table = Table()
+    checks = []
+
+    table.section("Math, one operation (math_bench)")
+    for op, ours, theirs in (("4 × 4 product a · b (`mult`)", "kv248Mult", "glmMult"),
+                             ("product in place (`postMult`)", "kv248PostMult", "glmPostMult"),
+                             ("invert", "kv248Invert", "glmInverse"),
+                             ("rotation builder (`makeRotate`)", "kv248MakeRotate", "glmRotate"),
+                             ("look-at builder (`makeLookAt`)", "kv248MakeLookAt", "glmLookAt"),
+                             ("quaternion slerp", "kv248Slerp", "glmSlerp")):
+        table.row(op, t(ours), "glm", t(theirs), missing="math_bench did not run")
+
+    table.section("Texture files, 2048 × 2048 (texture_bench)")
+    table.row("BMP 24-bit read and swap (`Image::loadBMP`)", t("bmpImageLoad"), "stb_image", t("bmpStbImage"),
+              "read the bytes", t("bmpRawRead"), missing="texture_bench did not run")
+    table.row("TGA 32-bit read and swap (`readTga`, as `LoadTGA`)", t("tgaReadAndSwap"), "stb_image",
+              t("tgaStbImage"), "read the bytes", t("tgaRawRead"), missing="texture_bench did not run")
+    table.row("PNG 32-bit read (stb_image inside, rows turned)", t("pngImageRead"), "stb_image", t("pngStbImage"),
+              "read the bytes", t("pngRawRead"), missing="texture_bench did not run")
+    table.row("TGA 32-bit `GLTexture::LoadTGA` with its mipmapped upload", t("tgaGLTextureLoad"),
+              "stb_image + same upload", t("tgaStbImageWithUpload"), "the upload alone", t("tgaUploadOnly"))
+    if t("tgaReadAndSwap") and t("tgaRawRead"):
+        checks.append(("TGA read and swap ÷ raw read", t("tgaReadAndSwap") / t("tgaRawRead"), TARGETS["tga"], "tga"))
+
+    table.section("3DS `Load`, in process (model_bench)")
+    labels = sorted({m.group(1) for name in g for m in [re.match(r"Load/([^/]+)/kv248$", name)] if m})
+    if not labels:
+        table.row("3DS Load", None, missing="model_bench did not run")
+    for label in labels:
+        ours = t("Load/%s/kv248" % label)
+        floor = t("Load/%s/read-bytes" % label)
+        table.row("`Load` %s, beside lib3ds" % label, ours, "lib3ds", t("Load/%s/lib3ds" % label),
+                  "read the file", floor)
+        table.row("`Load` %s, beside assimp" % label, ours, "assimp", t("Load/%s/assimp" % label),
+                  "read the file", floor)
+        if ours and floor and label == "gl-117":
+            checks.append(("3DS Load of gl-117's 55 models ÷ reading the files", ours / floor, TARGETS["load"], "load"))
+
+    table.section("Scene walk, a million nodes (scene_bench)")
+    walks = sorted({m.group(1) for name in g for m in [re.match(r"BM_RenderWalk/(.+)$", name)] if m})
+    for shape in walks:
+        table.row("render walk, %s" % shape.replace(":", " "), t("BM_RenderWalk/" + shape), None, None,
+                  "flat loop of the same virtual calls", t("BM_Floor/" + shape))
+    if not walks:
+        table.row("render walk", None, missing="scene_bench did not run")
+
+    table.section("One frame, 256 × 256, headless llvmpipe on the calling thread (frame_bench)")
+    scenes = [m.group(1) for name in sorted(g) for m in [re.match(r"frame/([^/]+)/kv248$", name)] if m]
+    frame_notes = []
+    for scene in scenes:
+        ours, floor = t("frame/%s/kv248" % scene), t("frame/%s/replay" % scene)
+        calls = counters("frame/%s/kv248" % scene).get("gl_calls")
+        label = "demonstration scene" if scene == "demonstration" else "model %s" % scene
+        table.row("`drawGLScene`, %s (%d GL calls)" % (label, calls or 0), ours, None, None,
+                  "replay of its GL calls", floor)
+        if ours and floor:
+            checks.append(("frame of the %s ÷ its replay" % label, ours / floor, TARGETS["frame"], "frame"))
+            frame_notes.append("%s: %+.1f µs a frame" % (label, (ours - floor) * 1e6))
+    if not scenes:
+        table.row("one frame", None, missing="frame_bench did not run (or recorded no frame)")
+
+    table.section("Whole processes, hyperfine, %s runs × 2 passes (order swapped)" % a.runs)
+    for model in a.models:
+        base = os.path.splitext(os.path.basename(model))[0]
+        load = hyperfine_medians(a.work, "load-" + base)
+        if load.get("kv248"):
+            table.row("3DS load, whole process, %s (`kv248-view --info`)" % base, load["kv248"],
+                      "`assimp info`", load.get("assimp"))
+            table.row("3DS load, whole process, %s (`kv248-view --info`)" % base, load["kv248"],
+                      "lib3ds `3dsdump`", load.get("lib3ds"))
+        pictures = hyperfine_medians(a.work, "picture-" + base)
+        if pictures.get("snapshot"):
+            table.row("snapshot 256², %s (`kv248-snapshot`)" % base, pictures["snapshot"], "f3d",
+                      pictures.get("f3d"))
+        if pictures.get("thumbnailer"):
+            table.row("thumbnail 256², %s (`kv248-thumbnailer`)" % base, pictures["thumbnailer"], "f3d",
+                      pictures.get("f3d"))
+        conversion = hyperfine_medians(a.work, "convert-" + base)
+        if conversion.get("kv248"):
+            table.row("conversion to glTF (.glb), %s (`kv248-convert`)" % base, conversion["kv248"],
+                      "`assimp export`", conversion.get("assimp"))
+        elif not conversion:
+            table.row("conversion to glTF, %s" % base, None, missing="kv248-convert or assimp not there")
+    if not a.models:
+        table.row("whole processes", None, missing="no model files found")
+
+    thumbnails = os.path.join(a.work, "thumbnails.txt")
+    many = {}
+    header = ""
+    if os.path.exists(thumbnails):
+        for line in open(thumbnails):
+            m = re.match(r"^(.{38}) +([0-9.]+) +([0-9.]+)", line)
+            if m:
+                many[m.group(1).strip()] = float(m.group(2))
+            elif "files" in line and not header:
+                header = line.strip()
+    snap = next((v for k, v in many.items() if k.startswith("kv248-snapshot")), None)
+    thumb = next((v for k, v in many.items() if k.startswith("kv248-thumbnailer")), None)
+    f3d = next((v for k, v in many.items() if k.startswith("f3d")), None)
+    if snap:
+        table.row("many thumbnails: all in one `kv248-snapshot` (%s)" % header, snap, "one f3d a file", f3d)
+        table.row("many thumbnails: one `kv248-thumbnailer` a file", thumb, "one f3d a file", f3d)
+    else:
+        table.row("many thumbnails", None, missing="thumbnails_vs_f3d.py did not run")
+
+    out = ["# Performance", "",
+           "Generated by `bench/report.sh` (one command; it builds what it needs and runs every pair below). "
+           "Do not edit by hand: run it again.", "",
+           "**Machine:** " + a.machine + ".", "",
+           "Times are medians: of %s repetitions for the in-process rows (Google Benchmark, repetitions "
+           "interleaved at random across the pairs), of all runs of both hyperfine passes for the whole "
+           "processes. Ratios above 1 mean kv248 takes longer." % a.repetitions, ""]
+    out += table.lines
+    out += ["", "## The three ratios with a target", "",
+            "| Ratio | Measured | Target | |", "|---|---:|---:|---|"]
+    for text, value, target, _ in checks:
+        out.append("| %s | %.2f× | ≤ %.2f× | %s |" % (text, value, target, "met" if value <= target else "not met"))
+    if frame_notes:
+        out += ["", "Toolkit overhead per frame against the replay: " + "; ".join(frame_notes) + "."]
+    for tag, title in (("tga", "TGA read and swap, by library and function"),
+                       ("load", "3DS Load of gl-117's models, by library and function"),
+                       ("frame-demonstration", "a toolkit frame of the demonstration scene, by library "
+                        "(the toolkit is linked into frame_bench; libm holds the spheres' sines)"),
+                       ("frame-gl-14", "a toolkit frame of gl-117's gl-14, by library "
+                        "(the toolkit is linked into frame_bench)")):
+        path = os.path.join(a.work, "profile-%s.txt" % tag)
+        if os.path.exists(path) and os.path.getsize(path):
+            out += ["", "<details><summary>Profile: %s (perf record, self time)</summary>" % title,
+                    "", "```"] + [l.rstrip() for l in open(path)] + ["```", "", "</details>"]
+    notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "report_notes.md")
+    if os.path.exists(notes):
+        out += ["", open(notes).read().rstrip()]
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()
