@@ -1,8 +1,8 @@
 // Every real 3DS file of the test data (and of the collection beside the
-// repository, where present) converted by kv248-convert in both forms:
-// the Khronos glTF-Validator finds nothing wrong, and what tinygltf reads
-// back holds the objects, triangles, vertices and materials that Model_3DS
-// read from the file.
+// repository and the gl-117 game, where present) converted by kv248-convert
+// in both forms: the Khronos glTF-Validator finds nothing wrong, and what
+// tinygltf reads back holds the objects, triangles, vertices and materials
+// that Model_3DS read from the file.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -42,12 +42,14 @@ std::vector<std::string> filesBelow(const std::string& directory)
     return files;
 }
 
-/// The test data's 3DS files and, where present, the collection's; each once by name and size.
+/// The test data's 3DS files and, where present, those of the collection and
+/// of the installed gl-117 game; each once by name and size.
 std::vector<std::string> realFiles()
 {
     std::vector<std::string> files;
     std::set<std::pair<std::string, std::uintmax_t>> seen;
-    for (const std::string& directory : {std::string(KV248_TEST_DATA_DIR) + "/3ds", std::string(KV248_SHARED_MODELS_DIR)})
+    for (const std::string& directory : {std::string(KV248_TEST_DATA_DIR) + "/3ds", std::string(KV248_SHARED_MODELS_DIR),
+                                         std::string("/usr/share/games/gl-117/models")})
         for (const std::string& file : filesBelow(directory))
             if (seen.emplace(fs::path(file).filename().string(), fs::file_size(file)).second)
                 files.push_back(file);
