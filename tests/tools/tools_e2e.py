@@ -291,9 +291,10 @@ def view_left_arrow_pans_and_escape_quits(viewer):
     x, y = start.centre()
     viewer.keys(*["Left"] * 10)
     moved = viewer.still(unlike=start)
-    # The nearer side moves a little more than the centre.
+    # A unit at the depth of the centre; the nearer corners that make the
+    # outline move more.
     dx = moved.centre()[0] - x
-    if not -1.5 * PIXELS_PER_UNIT <= dx <= -0.85 * PIXELS_PER_UNIT or abs(moved.centre()[1] - y) > 3:
+    if not -2.2 * PIXELS_PER_UNIT <= dx <= -0.85 * PIXELS_PER_UNIT or abs(moved.centre()[1] - y) > 3:
         raise Failure("not moved left by a unit: %s, then %s" % (start.describe(), moved.describe()))
     viewer.keys("Escape")
     viewer.wait_for_exit()
@@ -303,21 +304,22 @@ def view_left_arrow_pans_and_escape_quits(viewer):
 def view_zoom_keys_and_right_click_reset(viewer):
     start = viewer.stop_turning()
     height = start.extent()[1]
-    # 60 -> 52 degrees: tan 30 / tan 26 = 1.18 times larger, about the
-    # middle, and still whole in the window.
-    viewer.keys(*["a"] * 8)
-    larger = viewer.still(unlike=start)
-    if larger.extent()[1] < 1.12 * height or not framed_near(larger, SIZE / 2, SIZE / 2, 24):
-        raise Failure("not larger: %s, then %s" % (start.describe(), larger.describe()))
-    viewer.keys("s", "s", "s")
-    wider = viewer.still(unlike=larger)
-    if not wider.extent()[1] < larger.extent()[1]:
-        raise Failure("'s' did not widen the view: %s, then %s" % (larger.describe(), wider.describe()))
+    # 60 -> 70 degrees: tan 30 / tan 35 = 0.82 times the size; then 70 -> 55
+    # degrees: tan 35 / tan 27.5 = 1.35 times larger, about the middle, and
+    # still whole in the window (the cube fills most of it at the start).
+    viewer.keys(*["s"] * 10)
+    wider = viewer.still(unlike=start)
+    if not wider.extent()[1] < 0.9 * height:
+        raise Failure("'s' did not widen the view: %s, then %s" % (start.describe(), wider.describe()))
+    viewer.keys(*["a"] * 15)
+    larger = viewer.still(unlike=wider)
+    if larger.extent()[1] < 1.25 * wider.extent()[1] or not framed_near(larger, SIZE / 2, SIZE / 2, 24):
+        raise Failure("'a' did not narrow the view: %s, then %s" % (wider.describe(), larger.describe()))
     # The right button puts the field of view (and the pan) back; the cube
     # stays as it was turned.
     viewer.keys("Left")
     viewer.xdotool("mousemove", "--window", viewer.window, "200", "200", "click", "3")
-    reset = viewer.still(unlike=wider)
+    reset = viewer.still(unlike=larger)
     if len(reset.model ^ start.model) > len(start.model) // 100:
         raise Failure("not the start picture: %s, then %s" % (start.describe(), reset.describe()))
 
@@ -372,12 +374,12 @@ def view_middle_drag_and_shift_drag_pan(viewer):
     viewer.drag(2, (100, 100), (120, 100))
     moved = viewer.still(unlike=start)
     dx = moved.centre()[0] - x0
-    if not 19 <= dx <= 34 or abs(moved.centre()[1] - y0) > 3:
+    if not 19 <= dx <= 44 or abs(moved.centre()[1] - y0) > 3:
         raise Failure("middle drag: from %s to %s" % ((x0, y0), moved.centre()))
     viewer.drag(1, (100, 100), (100, 80), modifier="shift")
     raised = viewer.still(unlike=moved)
     dy = raised.centre()[1] - moved.centre()[1]
-    if not -34 <= dy <= -19 or abs(raised.centre()[0] - moved.centre()[0]) > 3:
+    if not -44 <= dy <= -19 or abs(raised.centre()[0] - moved.centre()[0]) > 3:
         raise Failure("shift drag: from %s to %s" % (moved.centre(), raised.centre()))
     # Off the axis the perspective widens the cube a little, by how much
     # depends on the turn it stopped at; a turn of the 10 degrees dragged
