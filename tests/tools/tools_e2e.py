@@ -313,7 +313,11 @@ def view_zoom_keys_and_right_click_reset(viewer):
         raise Failure("'s' did not widen the view: %s, then %s" % (start.describe(), wider.describe()))
     viewer.keys(*["a"] * 15)
     larger = viewer.still(unlike=wider)
-    if larger.extent()[1] < 1.25 * wider.extent()[1] or not framed_near(larger, SIZE / 2, SIZE / 2, 24):
+    # About the middle of the window: the cube's centre moves out from it
+    # as the picture grows.
+    grown = larger.extent()[1] / wider.extent()[1]
+    centre = [SIZE / 2 + grown * (c - SIZE / 2) for c in wider.centre()]
+    if grown < 1.25 or not framed_near(larger, *centre, tolerance=4):
         raise Failure("'a' did not narrow the view: %s, then %s" % (wider.describe(), larger.describe()))
     # The right button puts the field of view (and the pan) back; the cube
     # stays as it was turned.
