@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in build/ and
 # once in build-asan/ under AddressSanitizer and UndefinedBehaviorSanitizer,
-# whose GL suites run again with one and with all llvmpipe threads.
+# whose GL suites run again with one and with all llvmpipe threads; then the
+# Windows build in build-win32/, under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -34,4 +35,18 @@ for threads in 1 "$jobs"; do
   (cd build-asan && LP_NUM_THREADS=$threads ctest --output-on-failure --parallel "$jobs" --timeout 300 -L gl)
 done
 
-echo "All tests passed, sanitizer build included."
+# The Windows build: cross-built with MinGW-w64 (cmake/mingw-w64.cmake), its
+# suites, resource and end-to-end tests run under Wine in Xvfb. A fresh Wine
+# prefix for each run, made once in the build tree by the first program
+# that runs (listing the tests); a fixture starts the wineserver and the
+# Xvfb of the suites.
+echo "== Windows build (MinGW-w64), tested under Wine =="
+if [ -d build-win32/wine/prefix ]; then
+  WINEPREFIX="$PWD/build-win32/wine/prefix" wineserver -k 2>/dev/null || true
+fi
+rm -rf build-win32/wine
+cmake -S . -B build-win32 "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+cmake --build build-win32 --parallel "$jobs"
+(cd build-win32 && ctest --output-on-failure --parallel "$jobs" --timeout 300)
+
+echo "All tests passed: sanitizer build and Windows build included."

@@ -32,12 +32,5 @@ int main(int argc, char** argv)
         SetEnvironmentVariableA("TEMP", lower.c_str());
     }
     testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    // Ended here, with everything written: under Wine, the DLLs' detaching in
-    // ExitProcess now and then never returned after all tests had passed
-    // (about one program in 600 under ctest --parallel 4).
-    std::fflush(stdout);
-    std::fflush(stderr);
-    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(result));
-    return result;
+    return RUN_ALL_TESTS();
 }

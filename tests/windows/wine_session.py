@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The Wine session the Windows build's tests run in (a CTest fixture).
 
-    wine_session.py start SESSION WINE_RUN
+    wine_session.py start SESSION WINE_RUN WARM_UP
     wine_session.py stop SESSION
 
 start makes sure the prefix SESSION/prefix exists (through WINE_RUN, which
@@ -11,6 +11,13 @@ itself (-displayfd), whose name goes to SESSION/display for the programs
 that are given no display of their own. Both are detached: the fixture's
 process ends, they stay until stop, which ends the Xvfb it started and the
 prefix's wineserver, with every Wine process still running in it.
+
+Wine starts its own processes (services.exe, winedevice.exe, the desktop's
+explorer.exe) with the first program that needs them, and they inherit that
+program's standard output and error. Were that a test's, ctest would wait
+for the pipe to close until the test timed out, although it had passed. So
+start runs WARM_UP (kv248-window-probe, which needs the desktop) once with
+its output going to the session's log, and they inherit that instead.
 """
 
 import os
@@ -58,7 +65,7 @@ def start_xvfb(session):
         out.write(":%s\n" % number.decode().strip())
 
 
-def start(session, wine_run):
+def start(session, wine_run, warm_up):
     os.makedirs(session, exist_ok=True)
     stop_xvfb(session)
     subprocess.run([wine_run, session], check=True, timeout=300)
@@ -67,6 +74,10 @@ def start(session, wine_run):
     subprocess.run(["wineserver", "-p"], env=wine_environment(session), stdin=subprocess.DEVNULL,
                    stdout=log, stderr=log, timeout=WAIT, start_new_session=True)
     start_xvfb(session)
+    with open(os.path.join(session, "warm-up.log"), "wb") as log:
+        subprocess.run([wine_run, session, warm_up, "find"], stdin=subprocess.DEVNULL,
+                       stdout=log, stderr=log, timeout=WAIT,
+                       env=dict(os.environ, DISPLAY=open(os.path.join(session, "display")).read().strip()))
     print("wine session: prefix %s, display %s" % (
         os.path.join(session, "prefix"), open(os.path.join(session, "display")).read().strip()))
 
@@ -97,8 +108,8 @@ def stop(session):
 
 
 def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "start":
-        start(sys.argv[2], sys.argv[3])
+    if len(sys.argv) == 5 and sys.argv[1] == "start":
+        start(sys.argv[2], sys.argv[3], sys.argv[4])
     elif len(sys.argv) == 3 and sys.argv[1] == "stop":
         stop(sys.argv[2])
     else:
