@@ -498,9 +498,13 @@ def view_f12_saves_the_view_under_a_new_name(viewer, paths, scratch):
     first = viewer.wait_for_stdout("a line naming the picture", lambda text: saved.findall(text))[0]
     if os.path.dirname(first) != os.path.realpath(scratch.path):
         raise Failure("saved to %s, not in the current directory" % first)
-    width, height, _ = read_png(first)
+    width, height, rgb = read_png(first)
     if (width, height) != (SIZE, SIZE):
         raise Failure("%dx%d, not the window's size" % (width, height))
+    # The view itself: the frame drawn, not an empty or cleared buffer.
+    saved_view = ModelPicture(width, height, rgb)
+    if not saved_view.framed():
+        raise Failure("the picture shows no framed rifle: " + saved_view.describe())
     with open(first, "rb") as f:
         kept = f.read()
     viewer.xdotool("windowsize", viewer.window, "300", "200")
