@@ -101,6 +101,7 @@ def main():
               "read the bytes", t("pngRawRead"), missing="texture_bench did not run")
     table.row("TGA 32-bit `GLTexture::LoadTGA` with its mipmapped upload", t("tgaGLTextureLoad"),
               "stb_image + same upload", t("tgaStbImageWithUpload"), "the upload alone", t("tgaUploadOnly"))
+    faults = (counters("tgaReadAndSwap").get("faults"), counters("tgaRawRead").get("faults"))
     if t("tgaReadAndSwap") and t("tgaRawRead"):
         checks.append(("TGA read and swap ÷ raw read", t("tgaReadAndSwap") / t("tgaRawRead"), TARGETS["tga"], "tga"))
 
@@ -197,6 +198,8 @@ def main():
             "| Ratio | Measured | Target | |", "|---|---:|---:|---|"]
     for text, value, target, _ in checks:
         out.append("| %s | %.2f× | ≤ %.2f× | %s |" % (text, value, target, "met" if value <= target else "not met"))
+    if faults[0] is not None and faults[1] is not None:
+        out += ["", "Page faults an iteration (median): TGA read and swap %.0f, its raw read %.0f." % faults]
     if frame_notes:
         out += ["", "Toolkit overhead per frame against the replay: " + "; ".join(frame_notes) + "."]
     for tag, title in (("tga", "TGA read and swap, by library and function"),

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <stb/stb_image.h>
@@ -115,9 +116,9 @@ const Files& files()
     return instance;
 }
 
-// Minor page faults so far. The read and its floor both allocate their
-// 16 MiB each time; malloc hands the same block back once its threshold has
-// grown past it, so neither pays for fresh pages (the counter shows it).
+// Minor page faults so far: with the allocator's thresholds fixed (main),
+// the read and its floor both get the same heap block back each time and
+// neither pays for fresh pages.
 long minorFaults()
 {
     rusage usage{};
@@ -375,4 +376,21 @@ BENCHMARK(tgaStbImageWithUpload)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Every reader here and every floor allocates its 16 MiB in each
+    // iteration. Left to itself, glibc sometimes returns the block to the
+    // system on free (its trim threshold follows what was freed before, and
+    // the GL benchmarks interleaved at random free other sizes), and then
+    // that side alone pays 4096 page faults an iteration. Fixed thresholds
+    // keep the blocks in the heap for all of them alike; the `faults`
+    // counter shows it.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

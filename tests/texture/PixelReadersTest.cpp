@@ -1,5 +1,6 @@
 #include "kv248/texture/PixelReaders.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -161,6 +162,40 @@ TEST(TgaTexelsTest, sameTexelsAsReadingTheWholeFileAndSwappingOnce)
     // Both kinds were met: a table of only refusals would compare nothing.
     EXPECT_GT(loaded, 6);
     EXPECT_GT(refused, 0);
+}
+
+// Pieces of directReadSize bytes or more come straight from the descriptor;
+// a file that ends inside such a piece must read as the same bytes in memory
+// do, the missing ones zeros, and a stream moved elsewhere must not matter.
+TEST(FileSourceTest, largeReadsGiveWhatMemoryGivesUpToTheEnd)
+{
+    constexpr int side = 512; // rows of 1536 bytes: pieces far larger than directReadSize
+    const Bytes whole = bmpFile(side, side, bmpPixelArea(side, side), 0);
+    TempDir dir;
+    for (const std::size_t length : {whole.size(), std::size_t(300001), std::size_t(54 + 65536), std::size_t(70000)}) {
+        SCOPED_TRACE(testing::Message() << length << " of " << whole.size() << " bytes");
+        const Bytes bytes(whole.begin(), whole.begin() + std::ptrdiff_t(length));
+        const std::string path = dir.write("cut-" + std::to_string(length) + ".bmp", bytes);
+
+        std::FILE* stream = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(stream, nullptr);
+        std::fseek(stream, 1234, SEEK_SET);
+        detail::FileSource fileSource(stream);
+        const detail::BmpPixels fromFile = detail::readBmp(fileSource);
+        Bytes direct(detail::FileSource::directReadSize * 2, 0xee);
+        const std::size_t got = fileSource.readAt(length - 1000, direct.data(), direct.size());
+        std::fclose(stream);
+
+        detail::MemorySource memorySource(bytes.data(), bytes.size());
+        const detail::BmpPixels fromMemory = detail::readBmp(memorySource);
+        ASSERT_EQ(fromFile.outcome, detail::BmpPixels::loaded);
+        ASSERT_EQ(fromMemory.outcome, detail::BmpPixels::loaded);
+        ASSERT_EQ(fromFile.arraySize, fromMemory.arraySize);
+        EXPECT_TRUE(std::equal(fromFile.pixels.get(), fromFile.pixels.get() + fromFile.arraySize,
+                               fromMemory.pixels.get()));
+        EXPECT_EQ(got, 1000u);
+        EXPECT_TRUE(std::equal(direct.begin(), direct.begin() + 1000, bytes.end() - 1000));
+    }
 }
 
 } // namespace
