@@ -8,7 +8,7 @@ set -euo pipefail
 build_packages=(
   g++ cmake ninja-build pkg-config
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev libegl-mesa0
-  libglfw3-dev libpng-dev libstb-dev libjpeg-dev libcli11-dev
+  libglfw3-dev libpng-dev libstb-dev libjpeg-dev libcli11-dev libtinygltf-dev
   xvfb xauth xdotool imagemagick x11-utils
 )
 test_packages=(
@@ -17,7 +17,7 @@ test_packages=(
   libx11-dev python3
   shared-mime-info xdg-utils libglib2.0-bin
   g++-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64
-  f3d assimp-utils libtinygltf-dev hyperfine gl-117-data
+  f3d assimp-utils hyperfine gl-117-data
 )
 
 # The glTF validator comes from npm; a machine whose Node.js already brings
