@@ -128,8 +128,17 @@ bool enableOpenGL(HWND window, HDC* deviceContext, HGLRC* renderingContext, std:
     descriptor.cDepthBits = 16;
     descriptor.iLayerType = PFD_MAIN_PLANE;
 
+    // ChoosePixelFormat sets no error code when no format matches (a display
+    // without GL): say so rather than "Success".
+    SetLastError(0);
     const int format = ChoosePixelFormat(*deviceContext, &descriptor);
-    bool ready = format != 0 || failed(why, "ChoosePixelFormat");
+    bool ready = format != 0;
+    if (!ready && GetLastError() == 0) {
+        if (why)
+            *why = "ChoosePixelFormat: no pixel format matches";
+    } else if (!ready) {
+        failed(why, "ChoosePixelFormat");
+    }
     ready = ready && (SetPixelFormat(*deviceContext, format, &descriptor) || failed(why, "SetPixelFormat"));
     if (ready) {
         *renderingContext = wglCreateContext(*deviceContext);
