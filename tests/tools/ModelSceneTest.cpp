@@ -61,7 +61,15 @@ Frame look(const std::vector<std::uint8_t>& rgb, int size = 256)
     return frame;
 }
 
-using ModelSceneTest = app::test::ShellGLTest;
+class ModelSceneTest : public app::test::ShellGLTest {
+protected:
+    // The model's textures go with the context that made them.
+    void TearDown() override
+    {
+        releaseModelGL();
+        ShellGLTest::TearDown();
+    }
+};
 
 struct RealModel {
     const char* name;

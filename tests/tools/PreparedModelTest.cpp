@@ -681,13 +681,7 @@ class ModelPictureTest : public app::test::ShellGLTest {
 protected:
     void TearDown() override
     {
-        // The scene outlives the context; a scene of one bare triangle
-        // replaces it, so that its textures go while their context is
-        // current instead of taking the names of the next test's.
-        std::string error;
-        initModelGL(dir.write("bare.3ds", modelFile({object("t", {triMesh({vertexList({at(0, 0, 0), at(1, 0, 0), at(0, 1, 0)}),
-                                                                              faceList({{0, 1, 2}})})})})),
-                    error);
+        releaseModelGL();
         ShellGLTest::TearDown();
     }
 

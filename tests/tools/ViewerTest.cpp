@@ -20,6 +20,7 @@
 
 #include "DemoScene.h"
 #include "ModelFile.h"
+#include "ModelScene.h"
 #include "OrbitCamera.h"
 #include "PngFile.h"
 #include "ShellGLTest.h"
@@ -182,6 +183,13 @@ protected:
         app::platform.setWindowText = keepTitle;
         windowTitle.clear();
         glViewport(0, 0, 256, 256);
+    }
+
+    // The model's textures go with the context that made them.
+    void TearDown() override
+    {
+        releaseModelGL();
+        ShellGLTest::TearDown();
     }
 
     static app::Message message(app::UINT code, app::WPARAM wParam = 0, int x = 0, int y = 0)

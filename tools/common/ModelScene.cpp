@@ -173,6 +173,16 @@ const ModelSummary* initModelGL(const std::string& path, std::string& error)
     return &currentScene().summary;
 }
 
+void releaseModelGL()
+{
+    SceneNodes& scene = currentScene();
+    if (app::sg == scene.graph.get()) {
+        app::sg = nullptr;
+        app::sceneRoot = nullptr;
+    }
+    scene = SceneNodes();
+}
+
 std::string describeModel(const std::string& name, const ModelSummary& summary)
 {
     long long vertices = 0;

@@ -71,6 +71,11 @@ std::unique_ptr<SceneObject> makeModelNode(const std::string& loadPath, ModelSum
 /// last one, its GL textures included) or the process ends.
 const ModelSummary* initModelGL(const std::string& path, std::string& error);
 
+/// Releases the scene that initModelGL built last, its GL textures included,
+/// and unbinds it from sg. Call it while the context that made it is current,
+/// before that context goes (a later context would hand its names to others).
+void releaseModelGL();
+
 /// Lines that tell what a model holds: a first line with the totals, one
 /// per object (vertex and face counts), one per material (diffuse colour,
 /// map, whether it is missing), and the missing maps.
