@@ -19,11 +19,14 @@
 //
 // Counters: peak_MB is the highest heap use during one load above what was
 // in use before it, kept_MB what the loaded model holds afterwards; bytes
-// per second are the files' bytes.
+// per second are the files' bytes; faults the minor page faults of one
+// iteration; vertices and faces what the files hold.
 #include <GL/gl.h>
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,12 +209,28 @@ void countBytes(benchmark::State& state, std::int64_t bytes)
     state.SetBytesProcessed(bytes * static_cast<std::int64_t>(state.iterations()));
 }
 
+// Minor page faults so far: with the allocator's thresholds fixed (main), a
+// load and its floor get their blocks back from the heap alike, and the
+// faults left are those of memory neither had before.
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+void countFaults(benchmark::State& state, long before)
+{
+    state.counters["faults"] = benchmark::Counter(double(minorFaults() - before), benchmark::Counter::kAvgIterations);
+}
+
 // The floor of a load: what it must do before it parses anything.
 void readBytes(benchmark::State& state, std::vector<std::string> paths)
 {
     const std::int64_t bytes = usable(state, paths);
     if (bytes < 0)
         return;
+    const long faults = minorFaults();
     for (auto _ : state) {
         for (const std::string& path : paths) {
             std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -226,6 +245,7 @@ void readBytes(benchmark::State& state, std::vector<std::string> paths)
             benchmark::ClobberMemory();
         }
     }
+    countFaults(state, faults);
     countBytes(state, bytes);
 }
 
@@ -253,6 +273,7 @@ void kv248Load(benchmark::State& state, std::vector<std::string> paths)
     }
     state.counters["vertices"] = vertices;
     state.counters["faces"] = faces;
+    const long faults = minorFaults();
     for (auto _ : state) {
         for (std::size_t i = 0; i < paths.size(); ++i) {
             models[i] = std::make_unique<Model_3DS>();
@@ -265,6 +286,7 @@ void kv248Load(benchmark::State& state, std::vector<std::string> paths)
             model.reset();
         state.ResumeTiming();
     }
+    countFaults(state, faults);
     countBytes(state, bytes);
 }
 
@@ -537,6 +559,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no headless GL context: %s\n", context().error().c_str());
         return 1;
     }
+    // glibc's thresholds follow what was freed last: a model's arrays, freed
+    // between iterations, would go back to the system and come again as
+    // fresh pages on one side only, several thousand faults an iteration for
+    // the generated model. Fixed thresholds keep the blocks in the heap for
+    // every row alike; the `faults` counter shows it.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
