@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <ostream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -161,6 +162,12 @@ struct FailedMapCase {
     std::vector<Chunk> maps;
     std::vector<int> drawn;
 };
+
+// Test logs name the case instead of dumping its bytes.
+void PrintTo(const FailedMapCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class Model3dsFailedMap : public Model3dsTest, public ::testing::WithParamInterface<FailedMapCase> {};
 
