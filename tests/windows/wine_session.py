@@ -69,6 +69,10 @@ def start(session, wine_run, warm_up):
     os.makedirs(session, exist_ok=True)
     stop_xvfb(session)
     subprocess.run([wine_run, session], check=True, timeout=300)
+    # A server the listing of the tests left (it lingers a little after its
+    # last program) would refuse -p and end soon after; no test runs yet.
+    subprocess.run(["wineserver", "-k"], env=wine_environment(session), timeout=WAIT,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     # -p: stays up between the tests' programs instead of ending after each.
     log = open(os.path.join(session, "wineserver.log"), "wb")
     subprocess.run(["wineserver", "-p"], env=wine_environment(session), stdin=subprocess.DEVNULL,
