@@ -133,6 +133,7 @@ TEST_F(Model3dsMaps, texturePathsOfAnyLengthLoad)
         folder += std::string(120, static_cast<char>('a' + i)) + "/";
     dir.write(folder + "map.tga", solidTga(2, 2, 0, 255, 0));
     auto model = load(modelFile({material({materialName("m"), textureMap("map.tga")})}), folder + "model.3ds");
+    ASSERT_EQ(model->materialCount, 1);
     const Model_3DS::Material& m = model->materials[0];
     EXPECT_GT(model->directoryPrefix.size(), 700u);
     EXPECT_NE(m.texture.texture, 0u);
