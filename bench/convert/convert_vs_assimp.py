@@ -54,7 +54,7 @@ def ensure_validator(directory):
 
 def validate(files, validator):
     """{file: report line} from one node process."""
-    env = dict(os.environ, NODE_PATH=os.path.join(validator, "node_modules"))
+    env = dict(os.environ, KV248_GLTF_VALIDATOR=os.path.join(validator, "node_modules", "gltf-validator"))
     result = subprocess.run(["node", os.path.join(TESTS, "validate.js")] + files, env=env,
                             capture_output=True, text=True)
     reports = {}

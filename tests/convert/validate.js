@@ -1,12 +1,13 @@
 // Validates glTF files with the Khronos glTF-Validator and prints one JSON
 // line per file: its counts of errors, warnings, infos and hints, and the
 // codes of its errors and warnings with how often each came.
-// Usage: node validate.js FILE...   (NODE_PATH or a node_modules beside it
-// finds the validator)
+// Usage: node validate.js FILE...   (KV248_GLTF_VALIDATOR names the
+// validator's package directory; else NODE_PATH or a node_modules beside it
+// finds it. NODE_PATH is split at colons, which a checkout's path may hold.)
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const validator = require('gltf-validator');
+const validator = require(process.env.KV248_GLTF_VALIDATOR || 'gltf-validator');
 
 async function validate(file) {
   const bytes = fs.readFileSync(file);
