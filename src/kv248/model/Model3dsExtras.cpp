@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "kv248/model/ChunkBytes.h"
 #include "kv248/model/Model_3DS.h"
 #include "kv248/platform/FileOpen.h"
 
@@ -53,24 +54,9 @@ enum ChunkId : std::uint16_t {
 constexpr std::uint16_t kMapChunks[Model3dsExtras::mapKindCount] = {0xA200, 0xA33A, 0xA210, 0xA230,
                                                                      0xA204, 0xA33C, 0xA33D, 0xA220};
 
-std::uint16_t wordAt(const unsigned char* p)
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-std::uint32_t longAt(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
-        | std::uint32_t(p[3]) << 24;
-}
-
-float floatAt(const unsigned char* p)
-{
-    const std::uint32_t bits = longAt(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+using detail::floatAt;
+using detail::longAt;
+using detail::wordAt;
 
 /// One pass over a file's bytes. Offsets are longs, as in Model_3DS, whose
 /// walk this one follows step by step so that both find the same chunks.

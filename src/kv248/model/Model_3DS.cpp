@@ -12,6 +12,7 @@
 #include <new>
 #include <numeric>
 
+#include "kv248/model/ChunkBytes.h"
 #include "kv248/platform/FileOpen.h"
 
 namespace kv248 {
@@ -41,24 +42,9 @@ enum ChunkId : std::uint16_t {
     kFloatColorGamma = 0x0013,
 };
 
-std::uint16_t wordAt(const unsigned char* p)
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-std::uint32_t longAt(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
-        | std::uint32_t(p[3]) << 24;
-}
-
-float floatAt(const unsigned char* p)
-{
-    const std::uint32_t bits = longAt(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+using detail::floatAt;
+using detail::longAt;
+using detail::wordAt;
 
 /// A colour component as a byte: value × 255 truncated toward zero, of which
 /// the low eight bits are kept (1.0 gives 255, 0.5 gives 127, 2.0 gives 254).
