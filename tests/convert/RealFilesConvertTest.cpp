@@ -19,6 +19,7 @@
 #include "ChunkWriter.h"
 #include "ConvertTestSupport.h"
 #include "GLTest.h"
+#include "RealModelFiles.h"
 #include "TestFiles.h"
 #include "kv248/model/Model_3DS.h"
 
@@ -26,35 +27,6 @@ namespace kv248::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> filesBelow(const std::string& directory)
-{
-    std::vector<std::string> files;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-        std::string extension = it->path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (it->is_regular_file() && extension == ".3ds")
-            files.push_back(it->path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-/// The test data's 3DS files and, where present, those of the collection and
-/// of the installed gl-117 game; each once by name and size.
-std::vector<std::string> realFiles()
-{
-    std::vector<std::string> files;
-    std::set<std::pair<std::string, std::uintmax_t>> seen;
-    for (const std::string& directory : {std::string(KV248_TEST_DATA_DIR) + "/3ds", std::string(KV248_SHARED_MODELS_DIR),
-                                         std::string("/usr/share/games/gl-117/models")})
-        for (const std::string& file : filesBelow(directory))
-            if (seen.emplace(fs::path(file).filename().string(), fs::file_size(file)).second)
-                files.push_back(file);
-    return files;
-}
 
 /// The validator's counts for one file.
 struct Verdict {
@@ -216,7 +188,7 @@ TEST_P(ConvertRealFile, isValidGltfHoldingWhatTheReaderRead)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ConvertRealFile, ::testing::ValuesIn(realFiles()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Files, ConvertRealFile, ::testing::ValuesIn(everyRealModelFile()), [](const auto& info) {
     std::string name = fs::path(info.param).stem().string() + "_" + std::to_string(info.index);
     std::replace_if(name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
     return name;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "Model3dsTestSupport.h"
+#include "RealModelFiles.h"
 
 namespace kv248::test {
 namespace {
@@ -134,37 +135,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Files cut short ---------------------------------------------------------
 
-std::vector<std::string> filesBelow(const std::string& directory)
-{
-    std::vector<std::string> files;
-    std::error_code error;
-    for (std::filesystem::recursive_directory_iterator it(directory, error), end; !error && it != end;
-         it.increment(error)) {
-        std::string extension = it->path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (it->is_regular_file() && extension == ".3ds")
-            files.push_back(it->path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-/// The 3DS files of the test data, and where they are present those of the
-/// collection beside the repository and of the installed gl-117 game.
-std::vector<std::string> everyRealFile()
-{
-    std::vector<std::string> files;
-    // The collection holds copies of some test files: each file once, by name and size.
-    std::set<std::pair<std::string, std::uintmax_t>> seen;
-    for (const std::string& directory : {std::string(KV248_TEST_DATA_DIR) + "/3ds", std::string(KV248_SHARED_MODELS_DIR),
-                                         std::string("/usr/share/games/gl-117/models")})
-        for (const std::string& file : filesBelow(directory))
-            if (seen.emplace(std::filesystem::path(file).filename().string(), std::filesystem::file_size(file)).second)
-                files.push_back(file);
-    return files;
-}
-
 Bytes readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -202,7 +172,7 @@ TEST_P(Model3dsCutFile, everyPrefixLoadsWhatPrecedesTheCutAndDraws)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Model3dsCutFile, ::testing::ValuesIn(everyRealFile()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Files, Model3dsCutFile, ::testing::ValuesIn(everyRealModelFile()), [](const auto& info) {
     std::string name = std::filesystem::path(info.param).stem().string() + "_" + std::to_string(info.index);
     std::replace_if(name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
     return name;
