@@ -1,7 +1,6 @@
 // kv248-convert: 3DS models as glTF 2.0 (.glb with everything inside, or
 // .gltf with its .bin and images beside it), as the viewer shows them.
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "GltfExport.h"
 #include "ModelFile.h"
 #include "ModelScene.h"
+#include "OutputNames.h"
 #include "ToolCli.h"
 
 namespace {
@@ -20,31 +20,6 @@ namespace {
 using namespace kv248::tools;
 
 constexpr const char* program = "kv248-convert";
-
-bool isDirectory(const std::string& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string stemOf(const std::string& path)
-{
-    const std::string name = fileNameOf(path);
-    const std::size_t dot = name.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-// OUTDIR/STEM.EXT, or STEM-2.EXT... for a stem this run has used: models of
-// the same name from different directories keep their own file.
-std::string outputName(const std::string& directory, const std::string& model, const std::string& extension,
-                       std::set<std::string>& used)
-{
-    const std::string base = directory + (directory.back() == '/' ? "" : "/") + stemOf(model);
-    std::string name = base + extension;
-    for (int n = 2; !used.insert(name).second; ++n)
-        name = base + "-" + std::to_string(n) + extension;
-    return name;
-}
 
 } // namespace
 
@@ -118,7 +93,7 @@ int main(int argc, char** argv)
     std::set<std::string> used;
     for (std::size_t i = 0; i < models.size(); ++i) {
         const std::string& model = models[i];
-        const std::string out = oneFile ? target : outputName(target, model, extension, used);
+        const std::string out = oneFile ? target : batchOutputName(target, model, extension, used);
         std::vector<std::string> warnings;
         std::string error;
         int code = exitFailed;

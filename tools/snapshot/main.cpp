@@ -2,7 +2,6 @@
 // shows them, rendered without a display and written as PNGs. Many models
 // are rendered in one process with one GL context.
 
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <set>
@@ -14,6 +13,7 @@
 #include "ModelFile.h"
 #include "ModelPicture.h"
 #include "ModelScene.h"
+#include "OutputNames.h"
 #include "ToolCli.h"
 
 namespace {
@@ -22,32 +22,6 @@ using namespace kv248::tools;
 
 constexpr const char* program = "kv248-snapshot";
 constexpr int maxSide = 4096;
-
-bool isDirectory(const std::string& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The file name without its extension.
-std::string stemOf(const std::string& path)
-{
-    const std::string name = fileNameOf(path);
-    const std::size_t dot = name.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-// OUTDIR/STEM.png, or STEM-2.png, STEM-3.png... for a stem this run has
-// already used: models of the same file name from different directories
-// do not overwrite each other's picture.
-std::string pictureName(const std::string& directory, const std::string& model, std::set<std::string>& used)
-{
-    const std::string base = directory + (directory.back() == '/' ? "" : "/") + stemOf(model);
-    std::string name = base + ".png";
-    for (int n = 2; !used.insert(name).second; ++n)
-        name = base + "-" + std::to_string(n) + ".png";
-    return name;
-}
 
 } // namespace
 
@@ -129,7 +103,7 @@ int main(int argc, char** argv)
     std::set<std::string> used;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const std::string& input = inputs[i];
-        const std::string picture = oneFile ? output : pictureName(output, input, used);
+        const std::string picture = oneFile ? output : batchOutputName(output, input, ".png", used);
         Pixels pixels;
         int code = pictureOfModel(program, input, settings, pixels, error);
         if (code == exitDone && !savePng(picture, pixels, error)) {

@@ -11,6 +11,7 @@
 #include "DemoScene.h"
 #include "ModelFile.h"
 #include "ModelScene.h"
+#include "OutputNames.h"
 #include "Platform.h"
 #include "PngFile.h"
 #include "ToolCli.h"
@@ -39,13 +40,6 @@ namespace {
 constexpr double lookInterval = 0.25;
 // A frame after a long pause (a stall, a suspend) turns no further than this.
 constexpr double longestStep = 0.1;
-
-std::string stemOf(const std::string& path)
-{
-    const std::string name = fileNameOf(path);
-    const std::size_t dot = name.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
 
 std::string currentDirectory()
 {

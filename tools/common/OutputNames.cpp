@@ -1,0 +1,33 @@
+#include "OutputNames.h"
+
+#include <sys/stat.h>
+
+#include "ModelScene.h"
+
+namespace kv248::tools {
+
+bool isDirectory(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string stemOf(const std::string& path)
+{
+    const std::string name = fileNameOf(path);
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::string batchOutputName(const std::string& directory, const std::string& model, const std::string& extension,
+                            std::set<std::string>& used)
+{
+    const std::string separator = directory.empty() || directory.back() == '/' ? "" : "/";
+    const std::string base = directory + separator + stemOf(model);
+    std::string name = base + extension;
+    for (int n = 2; !used.insert(name).second; ++n)
+        name = base + "-" + std::to_string(n) + extension;
+    return name;
+}
+
+} // namespace kv248::tools
