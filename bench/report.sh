@@ -110,8 +110,8 @@ fi
 pair() { # TAG NAME=COMMAND...   (commands are run without a shell)
   local tag=$1; shift
   have hyperfine || return 0
-  local names=() commands=() spec
-  for spec in "$@"; do names+=("${spec%%=*}"); commands+=("${spec#*=}"); done
+  local names=() commands=() entry
+  for entry in "$@"; do names+=("${entry%%=*}"); commands+=("${entry#*=}"); done
   local args=() reversed=() i
   for i in "${!names[@]}"; do args+=(-n "${names[$i]}" "${commands[$i]}"); done
   for (( i=${#names[@]}-1; i>=0; i-- )); do reversed+=(-n "${names[$i]}" "${commands[$i]}"); done
@@ -159,8 +159,21 @@ profile() { # TAG SORT PROGRAM FILTER
   perf report -q -i "$work/$1.perf" --no-children --sort "$2" --percent-limit "$limit" 2> /dev/null |
     grep '%' | sed -e 's/ *- *- *$//' -e 's/  \{2,\}/  /g' | head -14 > "$work/profile-$1.txt" || true
 }
+# Time including callees: where a whole operation goes (the toolkit's own
+# functions, GLU and the file system calls they make), not only what is hot.
+profile_inclusive() { # TAG PROGRAM FILTER
+  have perf || return 0
+  local program
+  program=$(find_program "$2")
+  [ -n "$program" ] || return 0
+  perf record -q --call-graph dwarf,16384 -o "$work/$1-inclusive.perf" -- "$program" --benchmark_filter="$3" --benchmark_min_time=1 > /dev/null 2>&1 || return 0
+  perf report -q -i "$work/$1-inclusive.perf" --children --sort symbol -g none --percent-limit 1.5 2> /dev/null |
+    grep '%' | grep -E 'kv248::|glu|filesystem' | sed -e 's/ *- *- *$//' -e 's/  \{2,\}/  /g' |
+    sed -E 's/WalkChunks<kv248::Model_3DS::([A-Za-z]+)\(.*$/WalkChunks (under \1)/' | head -24 > "$work/profile-$1-inclusive.txt" || true
+}
 profile tga dso,symbol texture_bench '^tgaReadAndSwap$'
 profile load dso,symbol model_bench '^Load/gl-117/kv248$'
+profile_inclusive load model_bench '^Load/gl-117/kv248$'
 # Where a toolkit frame's time goes, by library: the toolkit is linked into frame_bench.
 LP_NUM_THREADS=0 profile frame-demonstration dso frame_bench '^frame/demonstration/kv248$'
 LP_NUM_THREADS=0 profile frame-gl-14 dso frame_bench '^frame/gl-117-gl-14/kv248$'

@@ -223,13 +223,16 @@ def main():
         out += ["", "Toolkit overhead per frame against the replay: " + "; ".join(frame_notes) + "."]
     for tag, title in (("tga", "TGA read and swap, by library and function"),
                        ("load", "3DS Load of gl-117's models, by library and function"),
+                       ("load-inclusive", "3DS Load of gl-117's models, each function with what it calls "
+                        "(perf record --call-graph; first column with callees, second without)"),
                        ("frame-demonstration", "a toolkit frame of the demonstration scene, by library "
                         "(the toolkit is linked into frame_bench; libm holds the spheres' sines)"),
                        ("frame-gl-14", "a toolkit frame of gl-117's gl-14, by library "
                         "(the toolkit is linked into frame_bench)")):
         path = os.path.join(a.work, "profile-%s.txt" % tag)
         if os.path.exists(path) and os.path.getsize(path):
-            out += ["", "<details><summary>Profile: %s (perf record, self time)</summary>" % title,
+            kind = "" if tag.endswith("-inclusive") else " (perf record, self time)"
+            out += ["", "<details><summary>Profile: %s%s</summary>" % (title, kind),
                     "", "```"] + [l.rstrip() for l in open(path)] + ["```", "", "</details>"]
     notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "report_notes.md")
     if os.path.exists(notes):
