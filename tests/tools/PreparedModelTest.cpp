@@ -934,7 +934,7 @@ TEST_F(ModelPictureTest, specularColourAndShininessMakeTheHighlight)
             brightest[r] = std::max(brightest[r], int(p[0]));
         });
         if (r == 2)
-            expectLikeBaseline("specular-ball", picture.pixels);
+            expectLikeBaseline("highlighted-ball", picture.pixels);
     }
     EXPECT_EQ(highlight[0], 0);
     EXPECT_EQ(highlight[1], 0) << "a specular colour of no strength adds nothing";
@@ -988,7 +988,7 @@ TEST_F(ModelPictureTest, blackMaterialWithOnlyASpecularMapShowsTheMap)
     int coloured = 0;
     picture.forModel([&](const std::uint8_t* p) { coloured += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 60; });
     EXPECT_GT(coloured, picture.modelPixels() / 2) << "the map's teal, yellow and magenta sides";
-    expectLikeBaseline("black-cube-with-a-specular-map", picture.pixels);
+    expectLikeBaseline("black-cube-with-a-shiny-map", picture.pixels);
 }
 
 } // namespace
