@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "kv248/model/ChunkBytes.h"
+#include "kv248/model/ChunkFormat.h"
 #include "kv248/model/Model_3DS.h"
 #include "kv248/platform/FileOpen.h"
 
@@ -16,47 +16,10 @@ namespace kv248 {
 
 namespace {
 
-constexpr long kHeaderSize = 6;
-constexpr std::size_t kMaxNameLength = 79;
-
-enum ChunkId : std::uint16_t {
-    kEditor = 0x3D3D,
-    kObject = 0x4000,
-    kTriangularMesh = 0x4100,
-    kVertexList = 0x4110,
-    kFaces = 0x4120,
-    kFaceMaterials = 0x4130,
-    kSmoothingGroups = 0x4150,
-    kMeshMatrix = 0x4160,
-    kMaterial = 0xAFFF,
-    kMaterialName = 0xA000,
-    kAmbient = 0xA010,
-    kSpecular = 0xA030,
-    kShininess = 0xA040,
-    kShininessStrength = 0xA041,
-    kTransparency = 0xA050,
-    kTwoSided = 0xA081,
-    kMapName = 0xA300,
-    kMapTiling = 0xA351,
-    kMapUScale = 0xA354,
-    kMapVScale = 0xA356,
-    kMapUOffset = 0xA358,
-    kMapVOffset = 0xA35A,
-    kMapRotation = 0xA35C,
-    kFloatColor = 0x0010,
-    kIntColor = 0x0011,
-    kIntColorGamma = 0x0012,
-    kFloatColorGamma = 0x0013,
-    kIntPercentage = 0x0030,
-    kFloatPercentage = 0x0031,
-};
-
 constexpr std::uint16_t kMapChunks[Model3dsExtras::mapKindCount] = {0xA200, 0xA33A, 0xA210, 0xA230,
                                                                      0xA204, 0xA33C, 0xA33D, 0xA220};
 
-using detail::floatAt;
-using detail::longAt;
-using detail::wordAt;
+using namespace detail;
 
 /// One pass over a file's bytes. Offsets are longs, as in Model_3DS, whose
 /// walk this one follows step by step so that both find the same chunks.

@@ -12,39 +12,14 @@
 #include <new>
 #include <numeric>
 
-#include "kv248/model/ChunkBytes.h"
+#include "kv248/model/ChunkFormat.h"
 #include "kv248/platform/FileOpen.h"
 
 namespace kv248 {
 
 namespace {
 
-constexpr long kHeaderSize = 6;
-constexpr std::size_t kMaxNameLength = 79;
-
-enum ChunkId : std::uint16_t {
-    kEditor = 0x3D3D,
-    kObject = 0x4000,
-    kTriangularMesh = 0x4100,
-    kVertexList = 0x4110,
-    kFaces = 0x4120,
-    kFaceMaterials = 0x4130,
-    kTexCoords = 0x4140,
-    kMaterial = 0xAFFF,
-    kMaterialName = 0xA000,
-    kDiffuse = 0xA020,
-    kSpecular = 0xA030,
-    kTextureMap = 0xA200,
-    kMapName = 0xA300,
-    kFloatColor = 0x0010,
-    kIntColor = 0x0011,
-    kIntColorGamma = 0x0012,
-    kFloatColorGamma = 0x0013,
-};
-
-using detail::floatAt;
-using detail::longAt;
-using detail::wordAt;
+using namespace detail;
 
 /// A colour component as a byte: value × 255 truncated toward zero, of which
 /// the low eight bits are kept (1.0 gives 255, 0.5 gives 127, 2.0 gives 254).
