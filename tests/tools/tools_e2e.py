@@ -508,7 +508,9 @@ def view_f12_saves_the_view_under_a_new_name(viewer, paths, scratch):
     with open(first, "rb") as f:
         kept = f.read()
     viewer.xdotool("windowsize", viewer.window, "300", "200")
-    viewer.wait_for_picture("the resized window", lambda p: (p.width, p.height) == (300, 200))
+    # The viewer has taken the resize when it has drawn the model framed in
+    # the new size; only then is the second F12 judged.
+    viewer.wait_for_picture("the resized window drawn", lambda p: (p.width, p.height) == (300, 200) and ModelPicture(p.width, p.height, p.rgb).framed())
     viewer.keys("F12")
     names = viewer.wait_for_stdout("a second line", lambda text: len(saved.findall(text)) == 2 and saved.findall(text))
     second = names[1]
