@@ -47,8 +47,6 @@ fi
 rm -rf build-win32/wine
 cmake -S . -B build-win32 "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 cmake --build build-win32 --parallel "$jobs"
-# Every Wine program of the run talks to one wineserver: at most four start
-# at once.
-(cd build-win32 && ctest --output-on-failure --parallel "$(( jobs < 4 ? jobs : 4 ))" --timeout 300)
+(cd build-win32 && ctest --output-on-failure --parallel "$jobs" --timeout 300)
 
 echo "All tests passed: sanitizer build and Windows build included."
