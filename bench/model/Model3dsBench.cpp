@@ -25,8 +25,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +39,7 @@
 #include "AllocationCounter.h"
 #include "ChunkWriter.h"
 #include "HeadlessGL.h"
+#include "PageFaults.h"
 #include "kv248/model/Model_3DS.h"
 
 #ifdef KV248_HAVE_ASSIMP
@@ -55,6 +54,8 @@
 namespace {
 
 using kv248::Model_3DS;
+using kv248::bench::countFaults;
+using kv248::bench::minorFaults;
 using kv248::instrument::AllocationCounter;
 namespace cw = kv248::test;
 
@@ -207,21 +208,6 @@ std::int64_t usable(benchmark::State& state, const std::vector<std::string>& pat
 void countBytes(benchmark::State& state, std::int64_t bytes)
 {
     state.SetBytesProcessed(bytes * static_cast<std::int64_t>(state.iterations()));
-}
-
-// Minor page faults so far: with the allocator's thresholds fixed (main), a
-// load and its floor get their blocks back from the heap alike, and the
-// faults left are those of memory neither had before.
-long minorFaults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
-void countFaults(benchmark::State& state, long before)
-{
-    state.counters["faults"] = benchmark::Counter(double(minorFaults() - before), benchmark::Counter::kAvgIterations);
 }
 
 // The floor of a load: what it must do before it parses anything.
@@ -559,13 +545,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no headless GL context: %s\n", context().error().c_str());
         return 1;
     }
-    // glibc's thresholds follow what was freed last: a model's arrays, freed
-    // between iterations, would go back to the system and come again as
-    // fresh pages on one side only, several thousand faults an iteration for
-    // the generated model. Fixed thresholds keep the blocks in the heap for
-    // every row alike; the `faults` counter shows it.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // A model's arrays are freed between iterations, the generated model's
+    // by the megabyte.
+    kv248::bench::keepFreedBlocksInTheHeap();
     registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

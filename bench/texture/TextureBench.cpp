@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <malloc.h>
-#include <sys/resource.h>
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -28,9 +26,13 @@
 
 #ifdef KV248_BENCH_GL
 #include "HeadlessGL.h"
+#include "PageFaults.h"
 #endif
 
 namespace {
+
+using kv248::bench::countFaults;
+using kv248::bench::minorFaults;
 
 constexpr int side = 2048;
 
@@ -116,22 +118,6 @@ const Files& files()
     return instance;
 }
 
-// Minor page faults so far: with the allocator's thresholds fixed (main),
-// the read and its floor both get the same heap block back each time and
-// neither pays for fresh pages.
-long minorFaults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
-void countFaults(benchmark::State& state, long before)
-{
-    state.counters["faults"] =
-        benchmark::Counter(double(minorFaults() - before), benchmark::Counter::kAvgIterations);
-}
-
 std::int64_t pixelBytes(int channels)
 {
     return std::int64_t(side) * side * channels;
@@ -186,18 +172,24 @@ void bmpFloorReadAndSwap(benchmark::State& state)
 }
 BENCHMARK(bmpFloorReadAndSwap)->Unit(benchmark::kMillisecond);
 
-// The floor of reading the bytes: the whole file in one call.
-void bmpRawRead(benchmark::State& state)
+// The floor of reading the bytes: the whole file in one call, into a buffer
+// allocated in each iteration as the readers allocate theirs.
+void readWholeFile(benchmark::State& state, const std::string& path)
 {
-    const std::size_t size = 54 + std::size_t(pixelBytes(3));
+    const std::size_t size = std::size_t(std::filesystem::file_size(path));
     for (auto _ : state) {
-        std::FILE* file = std::fopen(files().bmp.c_str(), "rb");
+        std::FILE* file = std::fopen(path.c_str(), "rb");
         std::unique_ptr<unsigned char[]> bytes(new unsigned char[size]);
         if (std::fread(bytes.get(), 1, size, file) != size)
             state.SkipWithError("short read");
         std::fclose(file);
         benchmark::DoNotOptimize(bytes.get());
     }
+}
+
+void bmpRawRead(benchmark::State& state)
+{
+    readWholeFile(state, files().bmp);
     state.SetBytesProcessed(state.iterations() * pixelBytes(3));
 }
 BENCHMARK(bmpRawRead)->Unit(benchmark::kMillisecond);
@@ -236,19 +228,12 @@ void tgaStbImage(benchmark::State& state)
 }
 BENCHMARK(tgaStbImage)->Unit(benchmark::kMillisecond);
 
-// The floor: the whole file read raw, in one call, into a buffer allocated as the reader allocates its own.
+// The floor: the whole file read raw, in one call.
 void tgaRawRead(benchmark::State& state)
 {
-    const std::size_t size = 18 + std::size_t(pixelBytes(4));
+    const std::string& path = files().tga; // made before the count starts
     const long faults = minorFaults();
-    for (auto _ : state) {
-        std::FILE* file = std::fopen(files().tga.c_str(), "rb");
-        std::unique_ptr<unsigned char[]> bytes(new unsigned char[size]);
-        if (std::fread(bytes.get(), 1, size, file) != size)
-            state.SkipWithError("short read");
-        std::fclose(file);
-        benchmark::DoNotOptimize(bytes.get());
-    }
+    readWholeFile(state, path);
     countFaults(state, faults);
     state.SetBytesProcessed(state.iterations() * pixelBytes(4));
 }
@@ -287,16 +272,8 @@ BENCHMARK(pngStbImage)->Unit(benchmark::kMillisecond);
 
 void pngRawRead(benchmark::State& state)
 {
-    const std::size_t size = std::size_t(std::filesystem::file_size(files().png));
-    for (auto _ : state) {
-        std::FILE* file = std::fopen(files().png.c_str(), "rb");
-        std::unique_ptr<unsigned char[]> bytes(new unsigned char[size]);
-        if (std::fread(bytes.get(), 1, size, file) != size)
-            state.SkipWithError("short read");
-        std::fclose(file);
-        benchmark::DoNotOptimize(bytes.get());
-    }
-    state.counters["file_MB"] = double(size) / 1e6;
+    readWholeFile(state, files().png);
+    state.counters["file_MB"] = double(std::filesystem::file_size(files().png)) / 1e6;
 }
 BENCHMARK(pngRawRead)->Unit(benchmark::kMillisecond);
 
@@ -378,15 +355,8 @@ BENCHMARK(tgaStbImageWithUpload)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Every reader here and every floor allocates its 16 MiB in each
-    // iteration. Left to itself, glibc sometimes returns the block to the
-    // system on free (its trim threshold follows what was freed before, and
-    // the GL benchmarks interleaved at random free other sizes), and then
-    // that side alone pays 4096 page faults an iteration. Fixed thresholds
-    // keep the blocks in the heap for all of them alike; the `faults`
-    // counter shows it.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // Every reader here and every floor allocates its 16 MiB in each iteration.
+    kv248::bench::keepFreedBlocksInTheHeap();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -67,10 +67,12 @@ LRESULT defaultHandling(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-bool failed(std::string* why, const char* step)
+// Says which step failed and why, with `withoutCode` as the reason for a
+// step that can fail without setting an error code (cleared before it).
+bool failed(std::string* why, const char* step, const char* withoutCode = nullptr)
 {
     if (why)
-        *why = std::string(step) + ": " + lastErrorText();
+        *why = std::string(step) + ": " + (withoutCode && GetLastError() == 0 ? withoutCode : lastErrorText());
     return false;
 }
 
@@ -132,13 +134,7 @@ bool enableOpenGL(HWND window, HDC* deviceContext, HGLRC* renderingContext, std:
     // without GL): say so rather than "Success".
     SetLastError(0);
     const int format = ChoosePixelFormat(*deviceContext, &descriptor);
-    bool ready = format != 0;
-    if (!ready && GetLastError() == 0) {
-        if (why)
-            *why = "ChoosePixelFormat: no pixel format matches";
-    } else if (!ready) {
-        failed(why, "ChoosePixelFormat");
-    }
+    bool ready = format != 0 || failed(why, "ChoosePixelFormat", "no pixel format matches");
     ready = ready && (SetPixelFormat(*deviceContext, format, &descriptor) || failed(why, "SetPixelFormat"));
     if (ready) {
         *renderingContext = wglCreateContext(*deviceContext);

@@ -487,9 +487,9 @@ def case_close_request_quits_with_zero(viewer):
 # Start-up failures: no window system, or one without GL. These run the
 # program without the Viewer wrapper.
 
-def expect_one_line_failure(program, env, prefix):
+def expect_one_line_failure(command, env, prefix):
     try:
-        result = subprocess.run([program], env=env, stdout=subprocess.PIPE,
+        result = subprocess.run(command, env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, timeout=WAIT)
     except subprocess.TimeoutExpired:
         raise Failure("the viewer did not give up")
@@ -502,15 +502,15 @@ def expect_one_line_failure(program, env, prefix):
         raise Failure("unexpected standard output %r" % result.stdout)
 
 
-def start_case_no_display_fails_with_one_line(program):
+def start_case_no_display_fails_with_one_line(command):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    expect_one_line_failure(program, env, "kv248-example: cannot start GLFW: ")
+    expect_one_line_failure(command, env, "kv248-example: cannot start GLFW: ")
 
 
-def start_case_display_without_gl_fails_with_one_line(program):
+def start_case_display_without_gl_fails_with_one_line(command):
     server = XServer(extra=["-extension", "GLX"])
     try:
-        expect_one_line_failure(program, server.env,
+        expect_one_line_failure(command, server.env,
                                 "kv248-example: cannot create the window with its GL context: ")
     finally:
         server.stop()
@@ -521,11 +521,34 @@ def camel_case(name):
     return first + "".join(part[:1].upper() + part[1:] for part in rest)
 
 
-# Named as the tests are: case_arrows_pan_left_and_down is arrowsPanLeftAndDown.
-CASES = {camel_case(name[len("case_"):]): function for name, function in globals().items()
-         if name.startswith("case_")}
-START_CASES = {camel_case(name[len("start_case_"):]): function
-               for name, function in globals().items() if name.startswith("start_case_")}
+def cases_named(namespace, prefix):
+    """The functions of a module whose names start with prefix, by the
+    tests' names: case_arrows_pan_left_and_down is arrowsPanLeftAndDown."""
+    return {camel_case(name[len(prefix):]): function for name, function in list(namespace.items())
+            if name.startswith(prefix)}
+
+
+CASES = cases_named(globals(), "case_")
+# These get the command that starts the program, and no Viewer.
+START_CASES = cases_named(globals(), "start_case_")
+
+
+def run_case(name, cases, start_cases, command, make_viewer):
+    """Runs the case called name and says how it went; the exit code."""
+    try:
+        if name in start_cases:
+            start_cases[name](command)
+        else:
+            viewer = make_viewer()
+            try:
+                cases[name](viewer)
+            finally:
+                viewer.stop()
+    except Failure as failure:
+        print("FAILED: %s" % failure, file=sys.stderr)
+        return 1
+    print("passed: " + name)
+    return 0
 
 
 def main():
@@ -534,20 +557,8 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--close-request", required=True)
     arguments = parser.parse_args()
-    try:
-        if arguments.case in START_CASES:
-            START_CASES[arguments.case](arguments.program)
-        else:
-            viewer = Viewer(arguments.program, arguments.close_request)
-            try:
-                CASES[arguments.case](viewer)
-            finally:
-                viewer.stop()
-    except Failure as failure:
-        print("FAILED: %s" % failure, file=sys.stderr)
-        return 1
-    print("passed: " + arguments.case)
-    return 0
+    return run_case(arguments.case, CASES, START_CASES, [arguments.program],
+                    lambda: Viewer(arguments.program, arguments.close_request))
 
 
 if __name__ == "__main__":

@@ -160,43 +160,24 @@ def case_ctrl_drag_does_not_pan(viewer):
 # start, so no window can be made. wine-run lends the session's Xvfb to a
 # program given no DISPLAY, so "no display" is one without an X server.
 
-def expect_one_line_failure(command, env, prefix):
-    try:
-        result = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                timeout=e2e.WAIT)
-    except subprocess.TimeoutExpired:
-        raise Failure("the viewer did not give up")
-    errors = result.stderr.decode(errors="replace")
-    if result.returncode == 0:
-        raise Failure("exit code 0 although it could not start")
-    if not errors.startswith(prefix) or errors.count("\n") != 1 or not errors.endswith("\n"):
-        raise Failure("expected one line starting %r on standard error, got %r" % (prefix, errors))
-    if result.stdout:
-        raise Failure("unexpected standard output %r" % result.stdout)
-
-
 def start_case_no_display_fails_with_one_line(command):
     number = next(n for n in range(900, 1000) if not os.path.exists("/tmp/.X11-unix/X%d" % n)
                   and not os.path.exists("/tmp/.X%d-lock" % n))
     env = dict(os.environ, DISPLAY=":%d" % number)
-    expect_one_line_failure(command, env, "kv248-example: cannot create the window: ")
+    e2e.expect_one_line_failure(command, env, "kv248-example: cannot create the window: ")
 
 
 def start_case_display_without_gl_fails_with_one_line(command):
     server = e2e.XServer(extra=["-extension", "GLX"])
     try:
-        expect_one_line_failure(command, server.env,
-                                "kv248-example: cannot create the GL context: ChoosePixelFormat: ")
+        e2e.expect_one_line_failure(command, server.env,
+                                    "kv248-example: cannot create the GL context: ChoosePixelFormat: ")
     finally:
         server.stop()
 
 
-START_CASES = {e2e.camel_case(name[len("start_case_"):]): function
-               for name, function in list(globals().items()) if name.startswith("start_case_")}
-
-
-CASES.update({e2e.camel_case(name[len("case_"):]): function
-              for name, function in list(globals().items()) if name.startswith("case_")})
+START_CASES = e2e.cases_named(globals(), "start_case_")
+CASES.update(e2e.cases_named(globals(), "case_"))
 
 
 def main():
@@ -207,22 +188,9 @@ def main():
     parser.add_argument("--session", required=True)
     parser.add_argument("--probe", required=True)
     arguments = parser.parse_args()
-    try:
-        if arguments.case in START_CASES:
-            START_CASES[arguments.case]([arguments.wine_run, arguments.session, arguments.program])
-            print("passed: " + arguments.case)
-            return 0
-        viewer = WineViewer(arguments.program, arguments.wine_run, arguments.session,
-                            arguments.probe)
-        try:
-            CASES[arguments.case](viewer)
-        finally:
-            viewer.stop()
-    except Failure as failure:
-        print("FAILED: %s" % failure, file=sys.stderr)
-        return 1
-    print("passed: " + arguments.case)
-    return 0
+    return e2e.run_case(
+        arguments.case, CASES, START_CASES, [arguments.wine_run, arguments.session, arguments.program],
+        lambda: WineViewer(arguments.program, arguments.wine_run, arguments.session, arguments.probe))
 
 
 if __name__ == "__main__":

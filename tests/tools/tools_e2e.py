@@ -1172,17 +1172,12 @@ def thumbnailer_mime_type_tells_models_from_roms_by_content(paths):
                 raise Failure("%s is %r" % (name, kind))
 
 
-def camel_case(name):
-    first, *rest = name.split("_")
-    return first + "".join(part[:1].upper() + part[1:] for part in rest)
-
-
 # view_left_arrow_pans_and_escape_quits is view.leftArrowPansAndEscapeQuits.
 CASES = {}
 for _name, _function in list(globals().items()):
     for _prefix in ("view_", "snapshot_", "thumbnailer_", "tools_"):
         if _name.startswith(_prefix) and callable(_function):
-            CASES[_prefix[:-1] + "." + camel_case(_name[len(_prefix):])] = _function
+            CASES[_prefix[:-1] + "." + harness.camel_case(_name[len(_prefix):])] = _function
 
 
 def main():

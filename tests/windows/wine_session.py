@@ -61,8 +61,10 @@ def start_xvfb(session):
         os.close(read_end)
     with open(os.path.join(session, "xvfb.pid"), "w") as out:
         out.write("%d\n" % process.pid)
+    display = ":" + number.decode().strip()
     with open(os.path.join(session, "display"), "w") as out:
-        out.write(":%s\n" % number.decode().strip())
+        out.write(display + "\n")
+    return display
 
 
 def start(session, wine_run, warm_up):
@@ -77,13 +79,11 @@ def start(session, wine_run, warm_up):
     log = open(os.path.join(session, "wineserver.log"), "wb")
     subprocess.run(["wineserver", "-p"], env=wine_environment(session), stdin=subprocess.DEVNULL,
                    stdout=log, stderr=log, timeout=WAIT, start_new_session=True)
-    start_xvfb(session)
+    display = start_xvfb(session)
     with open(os.path.join(session, "warm-up.log"), "wb") as log:
         subprocess.run([wine_run, session, warm_up, "find"], stdin=subprocess.DEVNULL,
-                       stdout=log, stderr=log, timeout=WAIT,
-                       env=dict(os.environ, DISPLAY=open(os.path.join(session, "display")).read().strip()))
-    print("wine session: prefix %s, display %s" % (
-        os.path.join(session, "prefix"), open(os.path.join(session, "display")).read().strip()))
+                       stdout=log, stderr=log, timeout=WAIT, env=dict(os.environ, DISPLAY=display))
+    print("wine session: prefix %s, display %s" % (os.path.join(session, "prefix"), display))
 
 
 def stop_xvfb(session):

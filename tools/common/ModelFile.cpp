@@ -43,6 +43,12 @@ bool checkModelPath(const std::string& path, std::string& error)
     return false;
 }
 
+bool isDirectory(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool has3dsExtension(const std::string& name)
 {
     if (name.size() < 4)
@@ -56,8 +62,7 @@ std::vector<std::string> listModels(const std::vector<std::string>& names, std::
 {
     std::vector<std::string> models;
     for (const std::string& name : names) {
-        struct stat info;
-        if (::stat(name.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        if (!isDirectory(name)) {
             std::string error;
             if (checkModelPath(name, error))
                 models.push_back(name);

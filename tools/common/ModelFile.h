@@ -13,6 +13,9 @@ namespace kv248::tools {
 /// a directory, a device, a socket).
 bool checkModelPath(const std::string& path, std::string& error);
 
+/// Whether `path` names a directory (following links).
+bool isDirectory(const std::string& path);
+
 /// Whether a file name ends in .3ds, in any letter case.
 bool has3dsExtension(const std::string& name);
 

@@ -1,16 +1,8 @@
 #include "OutputNames.h"
 
-#include <sys/stat.h>
-
 #include "ModelScene.h"
 
 namespace kv248::tools {
-
-bool isDirectory(const std::string& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 std::string stemOf(const std::string& path)
 {

@@ -7,9 +7,6 @@
 
 namespace kv248::tools {
 
-/// Whether `path` names a directory (following links).
-bool isDirectory(const std::string& path);
-
 /// The file name of `path` without its extension ("jeep1" for
 /// "models/jeep1.3ds"); a name that starts with its only dot keeps it.
 std::string stemOf(const std::string& path);

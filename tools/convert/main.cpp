@@ -1,7 +1,6 @@
 // kv248-convert: 3DS models as glTF 2.0 (.glb with everything inside, or
 // .gltf with its .bin and images beside it), as the viewer shows them.
 
-
 #include <algorithm>
 #include <cstdio>
 #include <exception>

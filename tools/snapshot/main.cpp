@@ -2,7 +2,6 @@
 // shows them, rendered without a display and written as PNGs. Many models
 // are rendered in one process with one GL context.
 
-
 #include <cstdio>
 #include <set>
 #include <string>
