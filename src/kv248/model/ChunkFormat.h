@@ -1,5 +1,5 @@
 /// @file
-/// @brief What both 3DS chunk readers know of the format: chunk ids, the header's size, the longest name, and the little-endian words, longs and floats read from bytes known to be there.
+/// @brief What the walk of a 3DS file knows of the format: chunk ids, the header's size, the longest name, and the little-endian words, longs and floats read from bytes known to be there.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +48,11 @@ enum ChunkId : std::uint16_t {
     kMapRotation = 0xA35C,
     kMaterial = 0xAFFF,
 };
+
+/// The chunk of each map kind, in the order of Model3dsExtras::MapKind:
+/// diffuse, second, opacity, bump, specular, shininess, self-illumination
+/// and reflection map.
+constexpr std::uint16_t kMapKindChunks[] = {0xA200, 0xA33A, 0xA210, 0xA230, 0xA204, 0xA33C, 0xA33D, 0xA220};
 
 inline std::uint16_t wordAt(const unsigned char* p)
 {

@@ -1,5 +1,5 @@
 /// @file
-/// @brief Second reader of a 3DS file: what Model_3DS does not keep (smoothing groups, mesh matrices, lighting and map parameters of materials).
+/// @brief What Model_3DS does not keep of a 3DS file: smoothing groups, mesh matrices, face groups by face number, the lighting and map parameters of materials.
 #pragma once
 
 #include <array>
@@ -10,9 +10,11 @@
 
 namespace kv248 {
 
-/// Reads, from the same file or bytes as Model_3DS, the chunks that its
-/// arrays leave out, so that a drawing or a conversion can use them beside
-/// what Model_3DS holds. GL-free.
+/// The chunks of a 3DS file that Model_3DS's arrays leave out, so that a
+/// drawing or a conversion can use them beside what Model_3DS holds. GL-free.
+/// They are read by the same walk of the chunk tree as Model_3DS reads
+/// (Model3dsFile holds both), so they always describe the same objects and
+/// faces.
 ///
 /// Entries match Model_3DS's one for one: `meshes[i]` is the i-th object
 /// chunk (0x4000) of the first editor chunk, whether or not it holds a mesh,
@@ -32,9 +34,9 @@ namespace kv248 {
 ///   file name (0xA300), amount, tiling flags (0xA351), u and v scale
 ///   (0xA354, 0xA356), u and v offset (0xA358, 0xA35A) and rotation (0xA35C).
 ///   Colours come as floats (0x0010, 0x0013) or bytes (0x0011, 0x0012), the
-///   last form in the chunk winning; percentages as a 16-bit integer of
-///   percent (0x0030) or a float fraction (0x0031). A map kind given twice
-///   keeps the last.
+///   last whole form in the chunk winning; percentages as a 16-bit integer
+///   of percent (0x0030) or a float fraction (0x0031). A map kind given
+///   twice keeps the last.
 /// Values are as the file gives them (a zero scale, a NaN): the user decides
 /// what to make of them.
 ///
@@ -53,9 +55,9 @@ class Model3dsExtras {
 public:
     /// A colour of floats, 0 to 1 for the colours of real files.
     struct Color {
-        float red = 0.0f;
-        float green = 0.0f;
-        float blue = 0.0f;
+        float red = 0.0f;   ///< Red, 0 to 1.
+        float green = 0.0f; ///< Green, 0 to 1.
+        float blue = 0.0f;  ///< Blue, 0 to 1.
     };
 
     /// The map slots of a material, by their chunk.
@@ -99,6 +101,7 @@ public:
         Color diffuse;
         Color specular;
         bool hasAmbient = false;
+        /// A whole diffuse colour was read (Model_3DS keeps it as bytes).
         bool hasDiffuse = false;
         bool hasSpecular = false;
         /// Fractions, 0 when the chunk is absent.
@@ -137,8 +140,9 @@ public:
         double determinant() const;
     };
 
-    /// Reads the file at `path` (a regular file only, never waiting on a FIFO
-    /// or a device). False, with everything empty, when it cannot be opened.
+    /// Reads the file at `path`, exactly as named (a regular file only,
+    /// never waiting on a FIFO or a device). False, with everything empty,
+    /// when it cannot be opened.
     bool read(const std::string& path);
     /// Reads a file's bytes.
     void read(const unsigned char* data, std::size_t size);

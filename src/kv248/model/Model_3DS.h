@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kv248/model/Bounds.h"
 #include "kv248/texture/GLTexture.h"
 
 namespace kv248 {
@@ -28,10 +29,13 @@ namespace kv248 {
 ///
 /// How it reads: the file is opened only when it is a regular file (a FIFO,
 /// a device or a directory is never waited on), read into memory whole and
-/// closed; the chunk tree is walked in that buffer. Each chunk processor gets
+/// closed; the chunk tree is walked in that buffer, by the walk that
+/// Model3dsFile and Model3dsExtras read with too. Each chunk processor gets
 /// its chunk's length and the offset of its payload, moves the reading
 /// position to the payload on entry and back to it before it returns, so its
-/// caller goes on with the next sibling whatever the processor read.
+/// caller goes on with the next sibling whatever the processor read. The
+/// textures are made once the walk is over, in file order: each material's
+/// maps in turn, then the colour textures.
 ///
 /// Failure contract: Load reports nothing, always ends, and reads and writes
 /// only inside its buffers; the model it leaves can always be drawn. Its heap
@@ -177,56 +181,15 @@ public:
     /// Open only while Load reads the file.
     std::FILE* inputFile = nullptr;
 
-private:
-    void MainChunkProcessor(long chunkLength, long payloadStart);
-    void EditChunkProcessor(long chunkLength, long payloadStart);
-    void ObjectChunkProcessor(long chunkLength, long payloadStart, int meshIndex);
-    void TriangularMeshChunkProcessor(long chunkLength, long payloadStart, int meshIndex);
-    void VertexListChunkProcessor(long chunkLength, long payloadStart, int meshIndex);
-    void TexCoordsChunkProcessor(long chunkLength, long payloadStart, int meshIndex);
-    void FacesDescriptionChunkProcessor(long chunkLength, long payloadStart, int meshIndex);
-    void FacesMaterialsListChunkProcessor(long chunkLength, long payloadStart, int meshIndex,
-                                          int groupIndex);
-    void MaterialChunkProcessor(long chunkLength, long payloadStart, int materialIndex);
-    void MaterialNameChunkProcessor(long chunkLength, long payloadStart, int materialIndex);
-    void DiffuseColorChunkProcessor(long chunkLength, long payloadStart, int materialIndex);
-    void FloatColorChunkProcessor(long chunkLength, long payloadStart, int materialIndex);
-    void IntColorChunkProcessor(long chunkLength, long payloadStart, int materialIndex);
-    void TextureMapChunkProcessor(long chunkLength, long payloadStart, int materialIndex);
-    void MapNameChunkProcessor(long chunkLength, long payloadStart, int materialIndex);
+    /// The bounding box of the vertices that face groups draw, in the
+    /// model's axes and before `position`, `rotation` and `scale`: what a
+    /// caller frames. Vertices no face uses, and non-finite ones, are left
+    /// out; empty for a model that draws nothing.
+    Bounds bounds() const;
 
-    /// Reads the open file into `fileData`, at most the length its first
-    /// chunk header gives, and sets `fileCut` when the file holds less.
-    void ReadFile();
-    /// Calls handle(id, length, payloadStart) for each sub-chunk from `from`
-    /// up to `end`, stopping at the first header that does not fit. In a file
-    /// cut short, a child that runs past a parent reaching the end of the
-    /// bytes is handed over shortened to them, with `chunkCut` set.
-    template <typename Handler>
-    void WalkChunks(long from, long end, Handler&& handle);
+private:
     /// Deletes the GL textures of `materials`, before they go.
     void ReleaseTextures();
-    /// The index of the first material named `name`, or `materialCount`.
-    int FindMaterial(const std::string& name) const;
-    /// Reading at `filePosition`, never past `end`; what is not there reads as 0.
-    std::uint16_t ReadWord(long end);
-    float ReadFloat(long end);
-    unsigned char ReadByte(long end);
-    /// A zero-terminated string: at most 79 characters kept, the position
-    /// left after the terminator (or at `end` when there is none).
-    std::string ReadName(long end);
-
-    /// The file's bytes, held only during Load, and the reading position in them.
-    std::unique_ptr<unsigned char[]> fileData;
-    long fileSize = 0;
-    long filePosition = 0;
-    /// The file ends before its first chunk does.
-    bool fileCut = false;
-    /// Set by the walk for the chunk it hands over: the end of the file cut
-    /// it short. Handlers read it before they walk further.
-    bool chunkCut = false;
-    /// Material indices sorted by name, while the objects of a file are read.
-    std::vector<int> materialsByName;
 };
 
 } // namespace kv248
