@@ -18,6 +18,7 @@ test_packages=(
   shared-mime-info xdg-utils libglib2.0-bin
   g++-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64
   f3d assimp-utils hyperfine gl-117-data
+  doxygen
 )
 
 # The glTF validator comes from npm; a machine whose Node.js already brings

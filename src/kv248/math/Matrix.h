@@ -12,7 +12,7 @@ inline constexpr double PI = 3.141592653589793;    ///< π
 inline constexpr double PI_2 = 1.5707963267948966; ///< π/2
 inline constexpr double PI_4 = 0.7853981633974483; ///< π/4
 
-/// Degrees to radians: (degrees × π) ÷ 180, the product formed first, so that
+/// @brief Degrees to radians: (degrees × π) ÷ 180, the product formed first, so that
 /// 180 and 90 degrees give PI and PI_2 exactly.
 inline double DegreesToRadians(double degrees)
 {
@@ -26,6 +26,8 @@ inline T SGL_ABS(T a)
     return a >= 0 ? a : -a;
 }
 
+/// @brief 4 × 4 transform of row vectors, stored as glMultMatrixf reads it.
+///
 /// Elements are addressed (row, col) and stored row after row; points are row
 /// vectors (p · M), the translation sits in row 3, and in a product A · B the
 /// matrix A acts first. The sixteen floats in storage order are exactly what
@@ -36,9 +38,14 @@ inline T SGL_ABS(T a)
 /// (callers pass 0 to 3).
 class Matrix {
 public:
+    /// The identity.
     Matrix() { makeIdentity(); }
+    /// Copies all sixteen elements.
     Matrix(const Matrix& m) = default;
+    /// The sixteen floats at p, in storage order (row after row).
     explicit Matrix(const float* p) { set(p); }
+    /// @brief The elements row by row: aRC is row R, column C, so the
+    /// translation is a30, a31, a32.
     Matrix(float a00, float a01, float a02, float a03,
            float a10, float a11, float a12, float a13,
            float a20, float a21, float a22, float a23,
@@ -46,10 +53,13 @@ public:
         : m_{a00, a01, a02, a03, a10, a11, a12, a13, a20, a21, a22, a23, a30, a31, a32, a33}
     {
     }
+    /// Nothing to release: the elements live in the object.
     ~Matrix() = default;
 
+    /// Copies all sixteen elements.
     Matrix& operator=(const Matrix& m) = default;
 
+    /// Overwrites every element, given row by row as in the constructor.
     void set(float a00, float a01, float a02, float a03,
              float a10, float a11, float a12, float a13,
              float a20, float a21, float a22, float a23,
@@ -57,16 +67,21 @@ public:
     {
         *this = Matrix(a00, a01, a02, a03, a10, a11, a12, a13, a20, a21, a22, a23, a30, a31, a32, a33);
     }
+    /// Copies the sixteen floats at p, in storage order (row after row).
     void set(const float* p)
     {
         for (int i = 0; i < 16; ++i)
             m_[i] = p[i];
     }
 
+    /// The sixteen elements in storage order, as glMultMatrixf and glLoadMatrixf read them.
     float* ptr() { return m_; }
+    /// The sixteen elements in storage order, read-only.
     const float* ptr() const { return m_; }
 
+    /// The element at row, col (each 0 to 3), by reference.
     float& operator()(int row, int col) { return m_[row * 4 + col]; }
+    /// The element at row, col (each 0 to 3).
     float operator()(int row, int col) const { return m_[row * 4 + col]; }
 
     /// Sets row 3's first three elements and leaves the other thirteen.
@@ -76,9 +91,12 @@ public:
         m_[13] = ty;
         m_[14] = tz;
     }
+    /// setTrans with the components of v.
     void setTrans(const Vec3& v) { setTrans(v[0], v[1], v[2]); }
 
+    /// Overwrites all sixteen elements with the identity.
     void makeIdentity() { makeScale(1.0f, 1.0f, 1.0f); }
+    /// Overwrites all sixteen elements with the scale by sx, sy, sz along x, y, z.
     void makeScale(float sx, float sy, float sz)
     {
         set(sx, 0.0f, 0.0f, 0.0f,
@@ -86,7 +104,9 @@ public:
             0.0f, 0.0f, sz, 0.0f,
             0.0f, 0.0f, 0.0f, 1.0f);
     }
+    /// makeScale with the components of v.
     void makeScale(const Vec3& v) { makeScale(v[0], v[1], v[2]); }
+    /// Overwrites all sixteen elements with the translation by (tx, ty, tz), in row 3.
     void makeTranslate(float tx, float ty, float tz)
     {
         set(1.0f, 0.0f, 0.0f, 0.0f,
@@ -94,19 +114,25 @@ public:
             0.0f, 0.0f, 1.0f, 0.0f,
             tx, ty, tz, 1.0f);
     }
+    /// makeTranslate with the components of v.
     void makeTranslate(const Vec3& v) { makeTranslate(v[0], v[1], v[2]); }
+    /// A new matrix translating by (tx, ty, tz).
     static Matrix translate(float tx, float ty, float tz)
     {
         Matrix m;
         m.makeTranslate(tx, ty, tz);
         return m;
     }
+    /// A new matrix translating by v.
     static Matrix translate(const Vec3& v) { return translate(v.x(), v.y(), v.z()); }
 
-    /// Rotation by angle (radians, glRotatef's sense) about the axis, which
-    /// need not be of unit length. Every rotation builder goes through Quat
-    /// and overwrites all sixteen elements, translation included.
+    /// @brief Rotation by angle (radians, glRotatef's sense) about the axis, which
+    /// need not be of unit length.
+    ///
+    /// Every rotation builder goes through Quat and overwrites all sixteen
+    /// elements, translation included.
     void makeRotate(float angle, float x, float y, float z);
+    /// makeRotate with the components of axis.
     void makeRotate(float angle, const Vec3& axis);
     /// The rotation turning the direction of from onto the direction of to.
     void makeRotate(const Vec3& from, const Vec3& to);
@@ -114,6 +140,8 @@ public:
     void makeRotate(float angle1, const Vec3& axis1,
                     float angle2, const Vec3& axis2,
                     float angle3, const Vec3& axis3);
+    /// @brief The rotation of q, as Quat::get writes it; q is taken as it
+    /// is, so one not of unit length gives no pure rotation.
     void makeRotate(const Quat& q);
 
     /// The same sixteen numbers as glOrtho.
@@ -122,7 +150,7 @@ public:
     void makeFrustum(double left, double right, double bottom, double top, double zNear, double zFar);
     /// gluPerspective's matrix; fovy is the full vertical angle in degrees.
     void makePerspective(double fovy, double aspect, double zNear, double zFar);
-    /// gluLookAt's matrix: eye space looks down −z with y up; up need be
+    /// @brief gluLookAt's matrix: eye space looks down −z with y up; up need be
     /// neither unit nor perpendicular to the view direction.
     void makeLookAt(const Vec3& eye, const Vec3& center, const Vec3& up);
 
@@ -153,11 +181,12 @@ public:
             product(m_, other.m_, m_);
     }
 
-    /// this = inverse of m (m may be this matrix). Gauss–Jordan with full
-    /// pivoting and no tolerance other than an exact zero pivot, so a nearly
-    /// singular matrix is inverted all the same. False when m is singular;
-    /// this matrix then holds a meaningless partial result (m itself is
-    /// untouched unless it is this matrix).
+    /// @brief this = inverse of m (m may be this matrix); false when m is singular.
+    ///
+    /// Gauss–Jordan with full pivoting and no tolerance other than an exact
+    /// zero pivot, so a nearly singular matrix is inverted all the same. When
+    /// m is singular this matrix holds a meaningless partial result (m itself
+    /// is untouched unless it is this matrix).
     bool invert(const Matrix& m);
 
 private:

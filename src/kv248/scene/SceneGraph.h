@@ -6,6 +6,8 @@ namespace kv248 {
 
 class SceneObject;
 
+/// @brief Walks a graph of SceneObject nodes depth-first, from its root or from any node.
+///
 /// Render walk: render, the children in order, postRender. Update walk:
 /// update, then the children in order. A node listed several times is
 /// visited once per listing; the value is handed to every call unchanged.
@@ -16,12 +18,18 @@ class SceneObject;
 /// safely, by index).
 class SceneGraph {
 public:
+    /// A graph without root: renderScene(float) reports the missing node.
     SceneGraph() = default;
+    /// Deletes no node.
     virtual ~SceneGraph() = default;
 
+    /// Sets the node renderScene(float) starts from; not owned.
     void bindRoot(SceneObject* node) { root = node; }
+    /// The render walk from the bound root.
     void renderScene(float value);
+    /// The render walk from node, bound as root or not.
     void renderScene(SceneObject* node, float value);
+    /// The update walk from node (there is no update walk from the root alone).
     void updateScene(SceneObject* node, float value);
 
 private:

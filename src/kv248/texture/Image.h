@@ -7,6 +7,8 @@
 
 namespace kv248 {
 
+/// @brief A BMP file's pixels in memory, as RGB rows ready for a GL upload.
+///
 /// loadBMP reads the "BM" file header and the 40-byte information header,
 /// then as many pixel bytes as the header's image size gives (0: the whole
 /// padded rows) from the pixel offset: rows as stored (bottom-up, padded to
@@ -30,16 +32,28 @@ namespace kv248 {
 /// cannot be allocated.
 class Image {
 public:
+    /// The image of the file fileName, not read yet: width and height 0, no pixels.
     explicit Image(std::string fileName);
+    /// Frees the pixels.
     ~Image();
+    /// Not copyable: the pixel array has one owner.
     Image(const Image&) = delete;
+    /// Not copyable: the pixel array has one owner.
     Image& operator=(const Image&) = delete;
 
+    /// Reads the file: 1 when the pixels are loaded, 0 otherwise (see the failure contract above).
     int loadBMP();
+    /// Frees the pixels; width and height stay.
     void freeImage();
 
+    /// The width in pixels as the last header read gives it, 0 before.
     int getWidth() const { return width; }
+    /// The height in pixels as the last header read gives it, 0 before.
     int getHeight() const { return height; }
+    /// @brief The rows, bottom-up, RGB, each padded to 4 bytes; null before a
+    /// load, after one that refused the header's size, and after freeImage.
+    ///
+    /// Owned by the image: valid until the next loadBMP or freeImage.
     unsigned char* getPixels() const { return pixels.get(); }
 
 private:

@@ -9,6 +9,8 @@ namespace kv248 {
 
 class Image;
 
+/// @brief A GL texture made from a BMP file, known by its GL texture name.
+///
 /// Construction loads the BMP, uploads it to a new GL texture (one level for
 /// power-of-two sizes, mipmaps otherwise) and frees the pixel copy; the
 /// Image keeps the size. Needs a current GL context. Copies share the Image,
@@ -24,16 +26,30 @@ class Image;
 /// image, as for a missing file.
 class Texture {
 public:
+    /// The id before the first bind; construction binds, so no Texture keeps it.
     static constexpr int INVALID_ID = -2;
     /// Advanced by every bind; nothing reads it, the id comes from GL.
     static int nextID;
 
+    /// @brief Loads fileName as a BMP (Image::loadBMP) and binds it; needs a
+    /// current GL context.
+    ///
+    /// A file that is missing or refused gives the empty 0 × 0 texture.
     explicit Texture(std::string fileName);
 
+    /// @brief Makes a new GL texture name, binds it to GL_TEXTURE_2D with
+    /// repeat wrapping and linear filters, uploads the pixels and frees them.
+    ///
+    /// The new texture stays bound. The name an earlier bind made is not
+    /// deleted, and its pixels are gone: a second bind uploads the empty
+    /// 0 × 0 image.
     void bind();
+    /// The GL texture name the last bind made, as an int.
     int getID() const { return id; }
+    /// The Image this texture and its copies share; it keeps the size, not the pixels.
     Image* getImage() const { return image.get(); }
 
+    /// True when both share one Image and have the same id: a copy not bound again since.
     bool operator==(const Texture& other) const;
 
 private:
