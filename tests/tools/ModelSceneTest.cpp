@@ -1,4 +1,6 @@
-#include "ModelScene.h"
+// The model as the tools show it: the library's model scene around the file
+// a user names, its summary with and without GL, and what it refuses.
+#include "ShownModel.h"
 
 #include <GL/gl.h>
 
@@ -15,7 +17,10 @@
 #include "DemoScene.h"
 #include "Frame.h"
 #include "ShellGLTest.h"
+#include "ShellModel.h"
+#include "kv248/model/Model3dsFile.h"
 #include "kv248/model/Model_3DS.h"
+#include "kv248/model/PreparedModel.h"
 #include "kv248/scene/Model.h"
 #include "kv248/scene/SceneGraph.h"
 
@@ -66,7 +71,7 @@ protected:
     // The model's textures go with the context that made them.
     void TearDown() override
     {
-        releaseModelGL();
+        test::releaseShellModel();
         ShellGLTest::TearDown();
     }
 };
@@ -91,7 +96,7 @@ TEST_F(ModelSceneTest, realModelsShowInsideTheViewAtEveryTurn)
         SCOPED_TRACE(m.name);
         app::test::resetShell();
         std::string error;
-        ASSERT_NE(initModelGL(m.path, error), nullptr) << error;
+        ASSERT_NE(test::showInShell(m.path, error), nullptr) << error;
         EXPECT_EQ(error, "");
         for (float angle : {0.0f, 45.0f, 90.0f, 160.0f, 270.0f}) {
             SCOPED_TRACE(angle);
@@ -131,7 +136,7 @@ TEST_F(ModelSceneTest, mapsShowAndAMapThatDoesNotLoadIsToldAndLeavesTheFacesUnte
         SCOPED_TRACE(row.name);
         app::test::resetShell();
         std::string error;
-        const ModelSummary* summary = initModelGL(row.path, error);
+        const ModelSummary* summary = test::showInShell(row.path, error);
         ASSERT_NE(summary, nullptr) << error;
         ASSERT_EQ(summary->materials.size(), 1u);
         // Named as the file writes it, as the warning names it.
@@ -141,6 +146,13 @@ TEST_F(ModelSceneTest, mapsShowAndAMapThatDoesNotLoadIsToldAndLeavesTheFacesUnte
         EXPECT_NE(describeModel("cube", *summary).find(row.mapShows ? "missing maps: none\n" : "missing maps: TEST.PNG\n"),
                   std::string::npos)
             << describeModel("cube", *summary);
+        // What --info tells without GL is what the drawing shows.
+        Model3dsFile file;
+        PreparedModel prepared;
+        ASSERT_TRUE(readShowableModel(row.path, file, prepared, error)) << error;
+        const ModelSummary withoutGL = summariseModel(file, prepared);
+        EXPECT_EQ(withoutGL.warnings, summary->warnings);
+        EXPECT_EQ(describeModel("cube", withoutGL), describeModel("cube", *summary));
         app::drawGLScene(30.0f);
         const Frame frame = look(gl().readPixelsRGB());
         EXPECT_GT(frame.model, 2000) << "the cube shows, with its map or without";
@@ -157,7 +169,7 @@ TEST_F(ModelSceneTest, mapsShowAndAMapThatDoesNotLoadIsToldAndLeavesTheFacesUnte
 TEST_F(ModelSceneTest, drawsFilledLitAndLightsFromTheCamera)
 {
     std::string error;
-    ASSERT_NE(initModelGL(data3ds + "assimp-nonbsd/mar_rifle.3ds", error), nullptr) << error;
+    ASSERT_NE(test::showInShell(data3ds + "assimp-nonbsd/mar_rifle.3ds", error), nullptr) << error;
     GLfloat first[4] = {};
     GLfloat turned[4] = {};
     app::drawGLScene(0.0f);
@@ -202,71 +214,10 @@ TEST_F(ModelSceneTest, filesWithNothingToShowAreRefusedAndLeaveTheGraph)
         SCOPED_TRACE(row.name);
         SceneGraph* before = app::sg;
         std::string error;
-        EXPECT_EQ(initModelGL(row.path, error), nullptr);
+        EXPECT_EQ(test::showInShell(row.path, error), nullptr);
         EXPECT_EQ(error, row.error);
         EXPECT_EQ(app::sg, before);
     }
-}
-
-// A mesh of four vertices and three faces, one of which names a vertex it
-// does not have.
-Model_3DS::Mesh meshWithoutGroups()
-{
-    Model_3DS::Mesh mesh;
-    mesh.vertexCount = 4;
-    mesh.vertices.assign(12, 0.0f);
-    mesh.faceIndices = {0, 1, 2, 1, 9, 3, 2, 3, 0};
-    mesh.faceIndexCount = 9;
-    return mesh;
-}
-
-TEST(GroupUnlistedFacesTest, meshesWithoutGroupsGetOneOfTheirValidFaces)
-{
-    Model_3DS model;
-    model.materialCount = 2;
-    model.meshes.push_back(meshWithoutGroups());
-    Model_3DS::Mesh grouped = meshWithoutGroups();
-    Model_3DS::FaceGroup own;
-    own.indices = {0, 1, 2};
-    own.indexCount = 3;
-    own.materialIndex = 1;
-    grouped.faceGroups.push_back(own);
-    grouped.faceGroupCount = 1;
-    model.meshes.push_back(grouped);
-    model.meshes.push_back(Model_3DS::Mesh()); // no faces at all
-
-    EXPECT_EQ(groupUnlistedFaces(model), 1);
-
-    ASSERT_EQ(model.meshes[0].faceGroups.size(), 1u);
-    const Model_3DS::FaceGroup& added = model.meshes[0].faceGroups[0];
-    EXPECT_EQ(added.indices, (std::vector<std::uint16_t>{0, 1, 2, 2, 3, 0}));
-    EXPECT_EQ(added.indexCount, 6);
-    EXPECT_EQ(added.materialIndex, 2) << "no material: drawn untextured";
-    EXPECT_EQ(model.meshes[0].faceGroupCount, 1);
-
-    ASSERT_EQ(model.meshes[1].faceGroups.size(), 1u);
-    EXPECT_EQ(model.meshes[1].faceGroups[0].indices, own.indices);
-    EXPECT_TRUE(model.meshes[2].faceGroups.empty());
-    EXPECT_EQ(drawnTriangleCount(model), 3);
-}
-
-TEST(GroupUnlistedFacesTest, meshWhoseFacesAreAllInvalidGetsNoGroup)
-{
-    Model_3DS model;
-    Model_3DS::Mesh mesh = meshWithoutGroups();
-    mesh.faceIndices = {4, 0, 1};
-    mesh.faceIndexCount = 3;
-    model.meshes.push_back(mesh);
-    EXPECT_EQ(groupUnlistedFaces(model), 0);
-    EXPECT_EQ(drawnTriangleCount(model), 0);
-}
-
-TEST(FileNameOfTest, takesThePartAfterTheLastSlash)
-{
-    EXPECT_EQ(fileNameOf("models/ship.3ds"), "ship.3ds");
-    EXPECT_EQ(fileNameOf("/a/b/c.3DS"), "c.3DS");
-    EXPECT_EQ(fileNameOf("ship.3ds"), "ship.3ds");
-    EXPECT_EQ(fileNameOf("dir/"), "");
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // round, texture coordinates through the map's transform, materials, the
 // order of primitives, and what framing measures; and the pictures the
 // model scene draws from it, the telling ones pinned by baseline images.
-#include "PreparedModel.h"
+#include "kv248/model/PreparedModel.h"
 
 #include <GL/gl.h>
 #include <png.h>
@@ -23,14 +23,12 @@
 
 #include "ChunkWriter.h"
 #include "GLTest.h"
-#include "ModelFraming.h"
-#include "ModelPicture.h"
-#include "ModelScene.h"
-#include "PngFile.h"
 #include "ShellGLTest.h"
+#include "ShellModel.h"
 #include "TestFiles.h"
-#include "kv248/model/Model3dsExtras.h"
+#include "kv248/model/Model3dsFile.h"
 #include "kv248/model/Model_3DS.h"
+#include "kv248/texture/Picture.h"
 
 namespace kv248::tools {
 namespace {
@@ -125,22 +123,23 @@ Chunk sphere(bool smoothingList = true)
     return object("ball", {triMesh({vertexList(points), faceList(faces, groups)})});
 }
 
-/// A file read as the tools read it: Model_3DS, its extras, the preparation.
+/// A file read as the tools read it (Model3dsFile, the preparation), and
+/// by Model_3DS beside it.
 class PreparedModelTest : public GLTest {
 protected:
-    const PreparedModel& prepare(const Bytes& file, const std::string& name = "model.3ds")
+    const PreparedModel& prepare(const Bytes& bytes, const std::string& name = "model.3ds")
     {
-        std::string path = dir.write(name, file);
+        std::string path = dir.write(name, bytes);
         model = std::make_unique<Model_3DS>();
         model->Load(path.data());
-        extras.read(path);
-        prepared = prepareModel(*model, extras);
+        file.read(path);
+        prepared = PreparedModel(file);
         return prepared;
     }
 
     TempDir dir;
     std::unique_ptr<Model_3DS> model;
-    Model3dsExtras extras;
+    Model3dsFile file;
     PreparedModel prepared;
 };
 
@@ -178,7 +177,7 @@ TEST_F(PreparedModelTest, smoothingGroupsDecideWhichFacesShareANormal)
             prepare(modelFile({material({materialName("m")}),
                                object("cube", {triMesh({vertexList(cubeCorners()), faceList(cubeFaces(), groups)})})}));
         ASSERT_EQ(p.meshes.size(), 1u);
-        const PreparedMesh& mesh = p.meshes[0];
+        const PreparedModel::Mesh& mesh = p.meshes[0];
         EXPECT_EQ(mesh.vertexCount(), row.vertices);
         EXPECT_EQ(mesh.indices.size(), 36u);
         for (std::size_t v = 0; v < mesh.vertexCount(); ++v) {
@@ -199,7 +198,7 @@ TEST_F(PreparedModelTest, smoothingGroupsDecideWhichFacesShareANormal)
 TEST_F(PreparedModelTest, withoutSmoothingGroupsCurvedSurfacesStaySmooth)
 {
     const PreparedModel& p = prepare(modelFile({material({materialName("m")}), sphere(false)}));
-    const PreparedMesh& mesh = p.meshes.at(0);
+    const PreparedModel::Mesh& mesh = p.meshes.at(0);
     ASSERT_GT(mesh.vertexCount(), 0u);
     // One normal per point, close to the ball's own rather than its faces'
     // (11° apart).
@@ -231,7 +230,7 @@ TEST_F(PreparedModelTest, withoutSmoothingGroupsTheApexOfManyFacesIsSmooth)
             faces.push_back({0, std::uint16_t(1 + (i + 1) % row.sides), std::uint16_t(1 + i)});
         }
         const PreparedModel& p = prepare(modelFile({object("cone", {triMesh({vertexList(points), faceList(faces)})})}));
-        const PreparedMesh& mesh = p.meshes.at(0);
+        const PreparedModel::Mesh& mesh = p.meshes.at(0);
         std::set<std::uint32_t> apexes;
         for (std::uint32_t index : mesh.indices)
             if (mesh.positions[3 * index + 1] > 2.0f)
@@ -263,7 +262,7 @@ TEST_F(PreparedModelTest, atAVertexOfManyMasksAFaceOfItsOwnBitStaysFlat)
     const PreparedModel& p = prepare(modelFile(
         {object("cone", {triMesh({vertexList(points), faceList(faces, {smoothing(groups)})})})}));
     ASSERT_EQ(p.meshes.size(), 1u);
-    const PreparedMesh& mesh = p.meshes[0];
+    const PreparedModel::Mesh& mesh = p.meshes[0];
     ASSERT_EQ(mesh.primitives.size(), 1u);
     // Face 0's apex corner: its own face normal.
     const float* v0 = &mesh.positions[3 * mesh.indices[0]];
@@ -302,7 +301,7 @@ TEST_F(PreparedModelTest, mirroredMeshesAreTurnedRound)
         const PreparedModel& p = prepare(modelFile({object(
             "cube", {triMesh({vertexList(cubeCorners()), row.matrix,
                               faceList(cubeFaces(row.inwards), {smoothing(std::vector<std::uint32_t>(12, 0))})})})}));
-        const PreparedMesh& mesh = p.meshes.at(0);
+        const PreparedModel::Mesh& mesh = p.meshes.at(0);
         EXPECT_EQ(mesh.mirrored, row.mirrored);
         ASSERT_EQ(mesh.indices.size(), 36u);
         for (std::size_t i = 0; i < mesh.indices.size(); i += 3) {
@@ -356,7 +355,7 @@ TEST_F(PreparedModelTest, textureCoordinatesTakeTheMapTransform)
              object("quad", {triMesh({vertexList({at(0, 0, 0), at(1, 0, 0), at(1, 1, 0), at(0, 1, 0)}),
                                       texCoords({{0, 0}, {1, 0}, {1, 1}, {0, 1}}),
                                       faceList({{0, 1, 2}, {0, 2, 3}}, {faceGroup("m", {0, 1})})})})}));
-        const PreparedMesh& mesh = p.meshes.at(0);
+        const PreparedModel::Mesh& mesh = p.meshes.at(0);
         ASSERT_EQ(mesh.vertexCount(), 4u);
         ASSERT_EQ(mesh.texCoords.size(), 8u);
         for (std::size_t v = 0; v < 4; ++v) {
@@ -376,7 +375,7 @@ TEST_F(PreparedModelTest, aVertexSharedByTwoMapTransformsIsSplit)
          object("quad", {triMesh({vertexList({at(0, 0, 0), at(1, 0, 0), at(1, 1, 0), at(0, 1, 0)}),
                                   texCoords({{0, 0}, {1, 0}, {1, 1}, {0, 1}}),
                                   faceList({{0, 1, 2}, {0, 2, 3}}, {faceGroup("a", {0}), faceGroup("b", {1})})})})}));
-    const PreparedMesh& mesh = p.meshes.at(0);
+    const PreparedModel::Mesh& mesh = p.meshes.at(0);
     // Corners 0 and 2 are in both faces, with other coordinates in each.
     EXPECT_EQ(mesh.vertexCount(), 6u);
     ASSERT_EQ(mesh.primitives.size(), 2u);
@@ -406,7 +405,7 @@ TEST_F(PreparedModelTest, materialsCarryTheirLightingAndMaps)
                    material({materialName("lost"), textureMap("nowhere.png")})}),
         "maps/model.3ds");
     ASSERT_EQ(p.materials.size(), 5u);
-    const PreparedMaterial& shiny = p.materials[0];
+    const PreparedModel::Material& shiny = p.materials[0];
     EXPECT_EQ(shiny.name, "shiny");
     EXPECT_EQ(shiny.diffuse, (std::array<float, 3>{1.0f, 0.0f, 0.0f}));
     EXPECT_EQ(shiny.specular, (std::array<float, 3>{0.5f, 0.5f, 0.0f})) << "the colour times its strength";
@@ -418,7 +417,7 @@ TEST_F(PreparedModelTest, materialsCarryTheirLightingAndMaps)
     EXPECT_EQ(shiny.map.path, (dir.path() / "maps/Wood.TGA").string()) << "found whatever its letter case";
     EXPECT_FALSE(shiny.map.repeat);
 
-    const PreparedMaterial& glossy = p.materials[1];
+    const PreparedModel::Material& glossy = p.materials[1];
     EXPECT_EQ(glossy.specular, (std::array<float, 3>{0.0f, 0.0f, 0.0f})) << "no strength, no highlight";
     EXPECT_FLOAT_EQ(glossy.shininess, 128.0f);
     EXPECT_FALSE(glossy.transparent());
@@ -447,7 +446,7 @@ TEST_F(PreparedModelTest, primitivesDrawOnlyWhatFacesUseOpaqueFirst)
          object("loose", {triMesh({vertexList({at(0, 0, 5), at(1, 0, 5), at(0, 1, 5)}), faceList({{0, 1, 2}})})}),
          object("camera", {})}));
     ASSERT_EQ(p.meshes.size(), 3u);
-    const PreparedMesh& o = p.meshes[0];
+    const PreparedModel::Mesh& o = p.meshes[0];
     ASSERT_EQ(o.primitives.size(), 3u) << "the empty group draws nothing";
     EXPECT_EQ(o.primitives[0].material, 1) << "opaque wood first";
     EXPECT_EQ(o.primitives[0].indexCount, 6u) << "face 1 twice, face 2 left out";
@@ -471,34 +470,14 @@ TEST_F(PreparedModelTest, framingMeasuresOnlyWhatFacesDraw)
         {material({materialName("m")}),
          object("o", {triMesh({vertexList({at(-1, -1, 0), at(1, -1, 0), at(1, 1, 0), at(2e35f, 0, 0), at(0, -3e35f, 0)}),
                                faceList({{0, 1, 2}}, {faceGroup("m", {0})})})})}));
-    for (const ModelFraming& framing : {ModelFraming(p), ModelFraming(*model)}) {
-        ASSERT_TRUE(framing.hasBox());
-        EXPECT_EQ(framing.boxMin().x(), -1.0f);
-        EXPECT_EQ(framing.boxMax().x(), 1.0f);
-        EXPECT_EQ(framing.boxMin().y(), -1.0f);
-        EXPECT_EQ(framing.boxMax().y(), 1.0f);
+    for (const Bounds& box : {p.bounds(), model->bounds(), file.bounds()}) {
+        ASSERT_FALSE(box.empty());
+        EXPECT_EQ(box.min().x(), -1.0f);
+        EXPECT_EQ(box.max().x(), 1.0f);
+        EXPECT_EQ(box.min().y(), -1.0f);
+        EXPECT_EQ(box.max().y(), 1.0f);
     }
 }
-
-TEST_F(PreparedModelTest, extrasOfAnotherFileLeaveTheModelsOwnFaces)
-{
-    const Bytes cube = modelFile({material({materialName("m")}),
-                                  object("cube", {triMesh({vertexList(cubeCorners()),
-                                                           Chunk(0x4160).floats({-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}),
-                                                           faceList(cubeFaces(), {faceGroup("m", allFaces(12)),
-                                                                                  smoothing(std::vector<std::uint32_t>(12, 0))})})})});
-    prepare(cube);
-    Model3dsExtras other;
-    const Bytes otherFile = modelFile({object("tri", {triMesh({vertexList(cubeCorners()), faceList({{0, 1, 2}})})})});
-    other.read(otherFile.data(), otherFile.size());
-    const PreparedModel fallback = prepareModel(*model, other);
-    const PreparedMesh& mesh = fallback.meshes.at(0);
-    EXPECT_FALSE(mesh.mirrored);
-    EXPECT_EQ(mesh.indices.size(), 36u);
-    EXPECT_EQ(mesh.vertexCount(), 24u) << "creased as a list without smoothing groups";
-    EXPECT_EQ(fallback.materials.at(0).name, "m");
-}
-
 
 TEST_F(PreparedModelTest, damagedRealFilesPrepareOnlyWhatTheyCanDraw)
 {
@@ -530,7 +509,7 @@ TEST_F(PreparedModelTest, damagedRealFilesPrepareOnlyWhatTheyCanDraw)
             const PreparedModel& p = prepare(damaged[d]);
             ASSERT_EQ(p.meshes.size(), model->meshes.size()) << d;
             ASSERT_EQ(p.materials.size(), model->materials.size()) << d;
-            for (const PreparedMesh& mesh : p.meshes) {
+            for (const PreparedModel::Mesh& mesh : p.meshes) {
                 ASSERT_EQ(mesh.normals.size(), mesh.positions.size()) << d;
                 ASSERT_TRUE(mesh.texCoords.empty() || mesh.texCoords.size() == 2 * mesh.vertexCount()) << d;
                 for (std::uint32_t index : mesh.indices)
@@ -540,7 +519,7 @@ TEST_F(PreparedModelTest, damagedRealFilesPrepareOnlyWhatTheyCanDraw)
                     ASSERT_TRUE(l == 0.0f || std::fabs(l - 1.0f) < 1e-4f) << d;
                 }
                 std::size_t end = 0;
-                for (const PreparedPrimitive& primitive : mesh.primitives) {
+                for (const PreparedModel::Primitive& primitive : mesh.primitives) {
                     ASSERT_EQ(primitive.firstIndex, end) << d;
                     ASSERT_LT(primitive.material, int(p.materials.size())) << d;
                     end += primitive.indexCount;
@@ -557,8 +536,8 @@ const std::string data3ds = std::string(KV248_TEST_DATA_DIR) + "/3ds/";
 const std::string toolsData = std::string(KV248_TOOLS_TEST_DATA_DIR) + "/";
 
 /// A picture as GL reads it (bottom row first), with what the checks ask of it.
-struct Picture {
-    Pixels pixels;
+struct Shot {
+    kv248::Picture pixels;
 
     const std::uint8_t* at(int x, int y) const
     {
@@ -603,8 +582,8 @@ struct Picture {
     }
 };
 
-/// A PNG as Pixels, bottom row first; false when it cannot be read.
-bool readPng(const std::string& path, Pixels& pixels)
+/// A PNG as a Picture, bottom row first; false when it cannot be read.
+bool readPng(const std::string& path, kv248::Picture& pixels)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -627,17 +606,17 @@ bool readPng(const std::string& path, Pixels& pixels)
 /// rasteriser's rounding moves). A failing comparison keeps the picture and
 /// an image of where it differs in the build's tests/tools/pictures, and says
 /// where; KV248_UPDATE_PICTURES=1 writes the baselines instead.
-void expectLikeBaseline(const std::string& name, const Pixels& actual)
+void expectLikeBaseline(const std::string& name, const kv248::Picture& actual)
 {
     const std::string baseline = std::string(KV248_TEST_DATA_DIR) + "/pictures/" + name + ".png";
     std::string error;
     if (const char* update = std::getenv("KV248_UPDATE_PICTURES"); update && std::string(update) == "1") {
-        ASSERT_TRUE(savePng(baseline, actual, error)) << error;
+        ASSERT_TRUE(actual.savePng(baseline, error)) << error;
         return;
     }
-    Pixels expected;
+    kv248::Picture expected;
     bool like = readPng(baseline, expected) && expected.width == actual.width && expected.height == actual.height;
-    Pixels difference = actual;
+    kv248::Picture difference = actual;
     int differing = 0;
     if (like) {
         for (std::size_t i = 0; i < actual.bytes.size(); i += 3) {
@@ -663,9 +642,9 @@ void expectLikeBaseline(const std::string& name, const Pixels& actual)
         return;
     }
     std::filesystem::create_directories(out);
-    EXPECT_TRUE(savePng(kept, actual, error)) << error;
+    EXPECT_TRUE(actual.savePng(kept, error)) << error;
     if (expected.width == actual.width && expected.height == actual.height) {
-        EXPECT_TRUE(savePng(diff, difference, error)) << error;
+        EXPECT_TRUE(difference.savePng(diff, error)) << error;
     }
     ADD_FAILURE() << name << ": the picture is not its baseline " << baseline << " (" << differing
                   << " pixels differ); it is kept as " << kept << ", where it differs in red in " << diff;
@@ -681,7 +660,7 @@ class ModelPictureTest : public app::test::ShellGLTest {
 protected:
     void TearDown() override
     {
-        releaseModelGL();
+        test::releaseShellModel();
         ShellGLTest::TearDown();
     }
 
@@ -692,23 +671,18 @@ protected:
         bool oneSidedScene = false;
     };
 
-    Picture draw(const std::string& path, View view)
+    Shot draw(const std::string& path, View view)
     {
         std::string error;
-        const ModelSummary* summary = initModelGL(path, error);
+        const ModelSummary* summary = test::showInShell(path, error);
         EXPECT_NE(summary, nullptr) << error;
         if (summary == nullptr)
             return {};
         warnings = summary->warnings;
         glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, view.oneSidedScene ? GL_FALSE : GL_TRUE);
-        PictureSettings settings;
-        settings.width = 128;
-        settings.height = 128;
-        settings.yaw = view.yaw;
-        settings.pitch = view.pitch;
-        return {drawPicture(settings)};
+        return {test::drawShellPicture(128, 128, view.yaw, view.pitch)};
     }
-    Picture draw(const Bytes& file, View view, const std::string& name = "model.3ds")
+    Shot draw(const Bytes& file, View view, const std::string& name = "model.3ds")
     {
         return draw(dir.write(name, file), view);
     }
@@ -737,7 +711,7 @@ TEST_F(ModelPictureTest, smoothingGroupsKeepHardEdgesHard)
         std::vector<Chunk> groups = {faceGroup("m", allFaces(12))};
         if (!row.groups.empty())
             groups.push_back(smoothing(row.groups));
-        const Picture picture = draw(
+        const Shot picture = draw(
             modelFile({material({materialName("m"), diffuse({byteColor(200, 200, 200)})}),
                        object("cube", {triMesh({vertexList(cubeCorners()), faceList(cubeFaces(), groups)})})}),
             {});
@@ -760,7 +734,7 @@ TEST_F(ModelPictureTest, theWallsOfARealHouseStayFlat)
     const std::string house = "/usr/share/games/gl-117/models/house1.3ds";
     if (!std::filesystem::exists(house))
         GTEST_SKIP() << house << " is not installed";
-    const Picture picture = draw(house, {45.0, 20.0, false});
+    const Shot picture = draw(house, {45.0, 20.0, false});
     // The walls' brick red, in as many shades as walls in view.
     std::vector<int> shades(1 << 24, 0);
     int wall = 0;
@@ -787,9 +761,9 @@ TEST_F(ModelPictureTest, mirroredMeshesAreLitOnTheirOuterSide)
                                                    faceList(cubeFaces(inwards),
                                                             {faceGroup("m", allFaces(12)), smoothing(perSide)})})})});
     };
-    const Picture plain = draw(cube(Chunk(0x4160).floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}), false),
+    const Shot plain = draw(cube(Chunk(0x4160).floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}), false),
                                {30.0, 20.0, true}, "plain.3ds");
-    const Picture mirrored = draw(cube(Chunk(0x4160).floats({-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}), true),
+    const Shot mirrored = draw(cube(Chunk(0x4160).floats({-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}), true),
                                   {30.0, 20.0, true}, "mirrored.3ds");
     ASSERT_GT(plain.modelPixels(), 2000);
     EXPECT_GT(plain.meanBrightness(), 100.0);
@@ -804,8 +778,9 @@ TEST_F(ModelPictureTest, mapTransformsTileRotateAndMoveTheMap)
     std::ifstream in(data3ds + "assimp/UVTransformTest/" + name, std::ios::binary);
     const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_FALSE(file.empty());
-    Pixels map;
+    kv248::Picture map;
     map.width = map.height = 32;
+    map.channels = 3;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
             const bool top = y >= 16; // rows go bottom first
@@ -815,7 +790,7 @@ TEST_F(ModelPictureTest, mapTransformsTileRotateAndMoveTheMap)
             map.bytes.insert(map.bytes.end(), rgb, rgb + 3);
         }
     std::string error;
-    ASSERT_TRUE(savePng((dir.path() / "uvtransf.png").string(), map, error)) << error;
+    ASSERT_TRUE(map.savePng((dir.path() / "uvtransf.png").string(), error)) << error;
 
     struct Row {
         const char* name;
@@ -829,7 +804,7 @@ TEST_F(ModelPictureTest, mapTransformsTileRotateAndMoveTheMap)
             plain[i + 1] = 0x7F;
     for (const Row& row : {Row{"asTheFileSays", file, true}, Row{"untransformed", plain, false}}) {
         SCOPED_TRACE(row.name);
-        const Picture picture = draw(row.file, {0.0, 60.0, false}, std::string(row.name) + ".3ds");
+        const Shot picture = draw(row.file, {0.0, 60.0, false}, std::string(row.name) + ".3ds");
         EXPECT_EQ(warnings, std::vector<std::string>{});
         // Changes of colour along the middle row: the map repeated, or once.
         int changes = 0;
@@ -864,7 +839,7 @@ TEST_F(ModelPictureTest, materialWhoseMapIsMissingShowsItsDiffuseColour)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.map);
-        const Picture picture = draw(
+        const Shot picture = draw(
             modelFile({material({materialName("blue"), diffuse({byteColor(0, 0, 255)}), textureMap(row.map)}),
                        object("cube", {triMesh({vertexList(cubeCorners()),
                                                 texCoords(std::vector<std::pair<float, float>>(8, {0.5f, 0.5f})),
@@ -884,7 +859,7 @@ TEST_F(ModelPictureTest, transparentGroupsBlendOverWhatIsBehindThem)
     // first: drawn in file order, it would hide the red square or be hidden.
     const std::vector<Point> squares = {at(-1, -1, 0.5f), at(1, -1, 0.5f), at(1, 1, 0.5f), at(-1, 1, 0.5f),
                                         at(-0.5f, -0.5f, 0), at(1.5f, -0.5f, 0), at(1.5f, 1.5f, 0), at(-0.5f, 1.5f, 0)};
-    const Picture picture = draw(
+    const Shot picture = draw(
         modelFile({material({materialName("glass"), diffuse({byteColor(0, 0, 255)}), percent(0xA050, 50)}),
                    material({materialName("red"), diffuse({byteColor(255, 0, 0)})}),
                    object("squares", {triMesh({vertexList(squares),
@@ -927,7 +902,7 @@ TEST_F(ModelPictureTest, specularColourAndShininessMakeTheHighlight)
         SCOPED_TRACE(rows[r].name);
         std::vector<Chunk> m = {materialName("m"), diffuse({byteColor(0, 0, 120)})};
         m.insert(m.end(), rows[r].highlight.begin(), rows[r].highlight.end());
-        const Picture picture = draw(modelFile({material(m), sphere()}), {});
+        const Shot picture = draw(modelFile({material(m), sphere()}), {});
         ASSERT_GT(picture.modelPixels(), 2000);
         picture.forModel([&](const std::uint8_t* p) {
             highlight[r] += p[0] > 20;
@@ -959,7 +934,7 @@ TEST_F(ModelPictureTest, twoSidedMaterialsAreLitInside)
         std::vector<Chunk> m = {materialName("m"), diffuse({byteColor(200, 200, 200)})};
         if (row.twoSided)
             m.push_back(Chunk(0xA081));
-        const Picture picture =
+        const Shot picture =
             draw(modelFile({material(m), object("box", {triMesh({vertexList(cubeCorners()),
                                                                   faceList(faces, {faceGroup("m", allFaces(10)),
                                                                                    smoothing(std::vector<std::uint32_t>(10, 0))})})})}),
@@ -981,7 +956,7 @@ TEST_F(ModelPictureTest, blackMaterialWithOnlyASpecularMapShowsTheMap)
     const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::ifstream map(toolsData + "cube/test.png", std::ios::binary);
     dir.write("test.png", Bytes{std::istreambuf_iterator<char>(map), std::istreambuf_iterator<char>()});
-    const Picture picture = draw(file, {});
+    const Shot picture = draw(file, {});
     EXPECT_EQ(warnings, std::vector<std::string>{});
     ASSERT_GT(picture.modelPixels(), 2000);
     EXPECT_GT(picture.meanBrightness(), 60.0) << "not black";

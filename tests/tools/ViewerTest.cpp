@@ -20,10 +20,9 @@
 
 #include "DemoScene.h"
 #include "ModelFile.h"
-#include "ModelScene.h"
-#include "OrbitCamera.h"
-#include "PngFile.h"
 #include "ShellGLTest.h"
+#include "ShownModel.h"
+#include "kv248/texture/Picture.h"
 #include "ToolCli.h"
 #include "ViewState.h"
 
@@ -64,99 +63,6 @@ void copyFile(const std::string& from, const std::string& to)
     std::ofstream(to, std::ios::binary) << contents(from);
 }
 
-// --- the turntable
-
-TEST(OrbitCameraTest, turnsByTimeAloneWhateverTheFrameRate)
-{
-    for (int framesPerSecond : {10, 60, 400, 1000}) {
-        SCOPED_TRACE(framesPerSecond);
-        OrbitCamera camera;
-        for (int frame = 0; frame < 3 * framesPerSecond; ++frame)
-            camera.advance(1.0 / framesPerSecond);
-        EXPECT_NEAR(camera.yaw, 3 * OrbitCamera::turnsPerSecond, 1e-6);
-    }
-}
-
-TEST(OrbitCameraTest, anglesStayWithinOneTurnAndTheTiltShortOfThePoles)
-{
-    OrbitCamera camera;
-    camera.advance(1.0e7);
-    EXPECT_GE(camera.yaw, 0.0);
-    EXPECT_LT(camera.yaw, 360.0);
-    camera.setYaw(-30.0);
-    EXPECT_DOUBLE_EQ(camera.yaw, 330.0);
-    camera.turning = false;
-    camera.advance(5.0);
-    EXPECT_DOUBLE_EQ(camera.yaw, 330.0) << "stopped";
-
-    camera.orbit(60, 1000);
-    EXPECT_DOUBLE_EQ(camera.yaw, 0.0) << "30 degrees on, round to 0";
-    EXPECT_DOUBLE_EQ(camera.pitch, OrbitCamera::maxPitch);
-    camera.orbit(0, -10000);
-    EXPECT_DOUBLE_EQ(camera.pitch, -OrbitCamera::maxPitch);
-}
-
-TEST(OrbitCameraTest, zoomMovesTowardsTheCentreWithinBounds)
-{
-    OrbitCamera camera;
-    camera.zoom(1);
-    EXPECT_DOUBLE_EQ(camera.distance, 0.9 * OrbitCamera::startDistance);
-    camera.zoom(-1);
-    EXPECT_DOUBLE_EQ(camera.distance, OrbitCamera::startDistance);
-    camera.zoom(1000);
-    EXPECT_DOUBLE_EQ(camera.distance, OrbitCamera::minDistance);
-    camera.zoom(-1000);
-    EXPECT_DOUBLE_EQ(camera.distance, OrbitCamera::maxDistance);
-}
-
-TEST(OrbitCameraTest, panKeepsUpWithThePointerAndResetPutsEverythingBack)
-{
-    app::resetViewState();
-    OrbitCamera camera;
-    camera.pan(32, -16, 256);
-    // 256 pixels span 2 × 10 × tan 30° eye units at the centre's distance.
-    const double unit = 2.0 * 10.0 * std::tan(pi / 6.0) / 256.0;
-    EXPECT_NEAR(app::xOffset, 32 * unit, 1e-5);
-    EXPECT_NEAR(app::yOffset, 16 * unit, 1e-5) << "up on screen is up in the scene";
-    camera.orbit(100, 100);
-    camera.zoom(3);
-    camera.turning = false;
-    app::fov = 20.0f;
-    camera.reset();
-    EXPECT_EQ(camera.yaw, 0.0);
-    EXPECT_EQ(camera.pitch, OrbitCamera::startPitch);
-    EXPECT_EQ(camera.distance, OrbitCamera::startDistance);
-    EXPECT_TRUE(camera.turning);
-    EXPECT_EQ(app::fov, 60.0f);
-    EXPECT_EQ(app::xOffset, 0.0f);
-    EXPECT_EQ(app::yOffset, 0.0f);
-}
-
-using OrbitCameraGLTest = app::test::ShellGLTest;
-
-TEST_F(OrbitCameraGLTest, projectionKeepsTheFieldOfViewAcrossTheShorterSide)
-{
-    app::initGL();
-    const double cotangent = 1.0 / std::tan(pi / 6.0);
-    struct Row {
-        int width, height;
-        double xScale, yScale; // what the projection multiplies x and y by
-    };
-    const Row rows[] = {
-        {256, 256, cotangent, cotangent},
-        {512, 128, cotangent / 4, cotangent},
-        {128, 512, cotangent, cotangent / 4},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
-        OrbitCamera().drawFrame(row.width, row.height);
-        GLfloat m[16];
-        glGetFloatv(GL_PROJECTION_MATRIX, m);
-        EXPECT_NEAR(m[0], row.xScale, 1e-4);
-        EXPECT_NEAR(m[5], row.yScale, 1e-4);
-    }
-}
-
 // --- the viewer
 
 int clientWidth = 256;
@@ -183,13 +89,6 @@ protected:
         app::platform.setWindowText = keepTitle;
         windowTitle.clear();
         glViewport(0, 0, 256, 256);
-    }
-
-    // The model's textures go with the context that made them.
-    void TearDown() override
-    {
-        releaseModelGL();
-        ShellGLTest::TearDown();
     }
 
     static app::Message message(app::UINT code, app::WPARAM wParam = 0, int x = 0, int y = 0)
@@ -465,20 +364,18 @@ TEST(PngFileTest, aNewPictureNeverReplacesAFile)
     Scratch scratch;
     std::ofstream(scratch.file("shot.png")) << "old";
     std::ofstream(scratch.file("shot-2.png")) << "older";
-    Pixels pixels;
-    pixels.width = 2;
-    pixels.height = 1;
+    Picture pixels(2, 1, 3);
     pixels.bytes = {1, 2, 3, 4, 5, 6};
     std::string path;
     std::string error;
-    ASSERT_TRUE(saveNewPng(scratch.path(), "shot", pixels, path, error)) << error;
+    ASSERT_TRUE(pixels.saveNewPng(scratch.path(), "shot", path, error)) << error;
     EXPECT_EQ(path, scratch.file("shot-3.png"));
     EXPECT_EQ(contents(scratch.file("shot.png")), "old");
     EXPECT_EQ(contents(scratch.file("shot-2.png")), "older");
     EXPECT_EQ(contents(path).substr(1, 3), "PNG");
     // Nothing else is left behind (no temporary).
     EXPECT_EQ(std::system(("test $(ls -A '" + scratch.path() + "' | wc -l) -eq 3").c_str()), 0);
-    EXPECT_FALSE(saveNewPng(scratch.file("no-such-directory"), "shot", pixels, path, error));
+    EXPECT_FALSE(pixels.saveNewPng(scratch.file("no-such-directory"), "shot", path, error));
     EXPECT_EQ(error, "No such file or directory");
 }
 

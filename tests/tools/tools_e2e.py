@@ -26,6 +26,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
@@ -1022,11 +1023,29 @@ def snapshot_pipes_and_special_files_never_block(paths):
         if piped.returncode != 0 or not ModelPicture(*read_png(out)).framed() or len(warnings) != 1 \
                 or not MISSING_MAP.fullmatch(warnings[0]) or "m_rifl.bmp" not in warnings[0].lower():
             raise Failure("a model from a pipe: exit code %d, %r" % (piped.returncode, piped.stderr))
-        # A FIFO without a writer reads as empty at once.
+        # A FIFO named on the command line is a stream the user chose: it is
+        # waited on until its writer comes, then read.
         fifo = scratch.file("fifo.3ds")
         os.mkfifo(fifo)
-        expect_failure(run_for_failure([paths.snapshot, "--model", fifo, "-o", out],
-                                       without_display()), 2, ["kv248-snapshot: " + fifo + NO_TRIANGLES[:-1]])
+        os.remove(out)
+        waiting = subprocess.Popen([paths.snapshot, "--model", fifo, "-o", out], env=without_display(),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            # However long the writer takes, the snapshot waits for it.
+            deadline = time.monotonic() + 1.0
+            while time.monotonic() < deadline:
+                if waiting.poll() is not None:
+                    raise Failure("a FIFO without a writer was not waited on: exit code %d" % waiting.returncode)
+                time.sleep(0.05)
+            with open(fifo, "wb") as writer:
+                writer.write(rifle)
+            waiting.communicate(timeout=WAIT)
+        finally:
+            if waiting.poll() is None:
+                waiting.kill()
+                waiting.communicate()
+        if waiting.returncode != 0 or not ModelPicture(*read_png(out)).framed():
+            raise Failure("a model from a FIFO whose writer came later: exit code %d" % waiting.returncode)
         expect_failure(run_for_failure([paths.snapshot, "--model", "/dev/zero", "-o", out],
                                        without_display()), 2,
                        ["kv248-snapshot: cannot open /dev/zero: is a device"])

@@ -13,14 +13,13 @@
 #include <cstring>
 #include <vector>
 
+#include "kv248/model/Model3dsFile.h"
 #include "kv248/platform/FileOpen.h"
+#include "kv248/platform/PathNames.h"
 
 namespace kv248::tools {
 
 namespace {
-
-// More than any 3DS file holds (the format's lengths are 32-bit).
-constexpr std::uint64_t maxPipedModel = std::uint64_t(1) << 32;
 
 bool isPipe(const std::string& path)
 {
@@ -49,15 +48,6 @@ bool isDirectory(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool has3dsExtension(const std::string& name)
-{
-    if (name.size() < 4)
-        return false;
-    std::string end = name.substr(name.size() - 4);
-    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return end == ".3ds";
-}
-
 std::vector<std::string> listModels(const std::vector<std::string>& names, std::vector<std::string>& problems)
 {
     std::vector<std::string> models;
@@ -80,7 +70,7 @@ std::vector<std::string> listModels(const std::vector<std::string>& names, std::
             const std::string file = entry->d_name;
             const std::string path = name + (name.back() == '/' ? "" : "/") + file;
             struct stat fileInfo;
-            if (has3dsExtension(file) && ::stat(path.c_str(), &fileInfo) == 0 && S_ISREG(fileInfo.st_mode))
+            if (hasExtension(file, ".3ds") && ::stat(path.c_str(), &fileInfo) == 0 && S_ISREG(fileInfo.st_mode))
                 found.push_back(path);
         }
         ::closedir(directory);
@@ -92,48 +82,27 @@ std::vector<std::string> listModels(const std::vector<std::string>& names, std::
     return models;
 }
 
-ModelFile::~ModelFile()
+bool readModelFile(const std::string& path, Model3dsFile& file, std::string& error)
 {
-    if (copyDirectory_.empty())
-        return;
-    std::remove(loadPath_.c_str());
-    ::rmdir(copyDirectory_.c_str());
-}
-
-bool ModelFile::open(const std::string& path, std::string& error)
-{
-    if (!isPipe(path)) {
-        if (!checkModelPath(path, error))
-            return false;
-        loadPath_ = path;
-        return true;
-    }
-    std::vector<unsigned char> bytes;
     std::string why;
-    if (!readWholeFile(path, bytes, why, maxPipedModel)) {
+    if (!isPipe(path)) {
+        if (file.read(path, &why))
+            return true;
+        error = "cannot open " + path + ": " + why;
+        return false;
+    }
+    // A stream the user chose: its open waits for a writer, and it is read
+    // no further than its first chunk says.
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    if (!stream) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool read = file.read(stream, &why);
+    std::fclose(stream);
+    if (!read)
         error = "cannot read " + path + ": " + why;
-        return false;
-    }
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kv248-model-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data())) {
-        error = "cannot read " + path + ": no temporary directory: " + std::strerror(errno);
-        return false;
-    }
-    copyDirectory_ = name.data();
-    loadPath_ = copyDirectory_ + "/model.3ds";
-    std::FILE* copy = std::fopen(loadPath_.c_str(), "wb");
-    bool kept = copy != nullptr;
-    if (copy) {
-        // An empty pipe leaves an empty vector, whose data() may be null.
-        kept = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), copy) == bytes.size();
-        kept = std::fclose(copy) == 0 && kept;
-    }
-    if (!kept)
-        error = "cannot read " + path + ": cannot keep a copy: " + std::strerror(errno);
-    return kept;
+    return read;
 }
 
 } // namespace kv248::tools

@@ -3,52 +3,51 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdlib>
 
-#include "ModelScene.h"
+#include "ShownModel.h"
 #include "ToolCli.h"
-#include "ViewState.h"
+#include "kv248/view/OffscreenRenderer.h"
 
 namespace kv248::tools {
 
-Pixels drawPicture(const PictureSettings& settings)
+OrbitCamera cameraFor(const PictureSettings& settings)
 {
     OrbitCamera camera;
     camera.setYaw(settings.yaw);
     camera.pitch = settings.pitch;
-    app::resetViewState();
-    glViewport(0, 0, settings.width, settings.height);
-    camera.drawFrame(settings.width, settings.height);
-    glFinish();
-    return readFramebuffer(settings.width, settings.height, settings.channels);
+    return camera;
 }
 
-bool showsSomething(const Pixels& pixels)
+bool showsSomething(const Picture& picture)
 {
     GLfloat clear[4] = {0, 0, 0, 0};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     int background[4];
     for (int i = 0; i < 4; ++i)
         background[i] = int(std::lround(clear[i] * 255.0f));
-    const std::size_t step = std::size_t(pixels.channels);
-    for (std::size_t i = 0; i + step <= pixels.bytes.size(); i += step) {
-        if (step == 4 ? pixels.bytes[i + 3] != 0
-                      : std::abs(pixels.bytes[i] - background[0]) > 1 || std::abs(pixels.bytes[i + 1] - background[1]) > 1
-                            || std::abs(pixels.bytes[i + 2] - background[2]) > 1)
+    const std::size_t step = std::size_t(picture.channels);
+    const std::vector<std::uint8_t>& bytes = picture.bytes;
+    for (std::size_t i = 0; step > 0 && i + step <= bytes.size(); i += step) {
+        if (step == 4 ? bytes[i + 3] != 0
+                      : std::abs(bytes[i] - background[0]) > 1 || std::abs(bytes[i + 1] - background[1]) > 1
+                            || std::abs(bytes[i + 2] - background[2]) > 1)
             return true;
     }
     return false;
 }
 
 int pictureOfModel(const std::string& program, const std::string& path, const PictureSettings& settings,
-                   Pixels& pixels, std::string& error)
+                   OffscreenRenderer& renderer, Picture& picture, std::string& error)
 {
-    const ModelSummary* summary = initModelGL(path, error);
-    if (!summary)
+    const std::unique_ptr<ShownModel> shown = showModel(path, error);
+    if (!shown)
         return exitBadInput;
-    for (const std::string& warning : summary->warnings)
+    for (const std::string& warning : shown->summary.warnings)
         report(program, path + ": " + warning);
-    pixels = drawPicture(settings);
-    if (!showsSomething(pixels)) {
+    ModelScene::setUpGL();
+    picture = renderer.render(shown->scene->graph(), cameraFor(settings));
+    if (!showsSomething(picture)) {
         error = path + ": nothing to show (no face of the model covers a pixel)";
         return exitBadInput;
     }

@@ -1,15 +1,8 @@
 #include "OutputNames.h"
 
-#include "ModelScene.h"
+#include "kv248/platform/PathNames.h"
 
 namespace kv248::tools {
-
-std::string stemOf(const std::string& path)
-{
-    const std::string name = fileNameOf(path);
-    const std::size_t dot = name.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
 
 std::string batchOutputName(const std::string& directory, const std::string& model, const std::string& extension,
                             std::set<std::string>& used)

@@ -7,14 +7,10 @@
 
 namespace kv248::tools {
 
-/// The file name of `path` without its extension ("jeep1" for
-/// "models/jeep1.3ds"); a name that starts with its only dot keeps it.
-std::string stemOf(const std::string& path);
-
-/// DIRECTORY/STEM.EXT for `model`, or STEM-2.EXT, STEM-3.EXT... when `used`
-/// already holds that name: models of the same file name from different
-/// directories keep a file each. The name returned is added to `used`.
-/// `extension` includes its dot.
+/// DIRECTORY/STEM.EXT for `model` (stemOf), or STEM-2.EXT, STEM-3.EXT...
+/// when `used` already holds that name: models of the same file name from
+/// different directories keep a file each. The name returned is added to
+/// `used`. `extension` includes its dot.
 std::string batchOutputName(const std::string& directory, const std::string& model, const std::string& extension,
                             std::set<std::string>& used);
 

@@ -18,46 +18,17 @@
 #include <tiny_gltf.h>
 
 #include "ModelFile.h"
-#include "OutputFile.h"
-#include "PngFile.h"
-#include "PreparedModel.h"
 #include "ToolCli.h"
-#include "kv248/model/Model3dsExtras.h"
-#include "kv248/model/Model_3DS.h"
+#include "kv248/model/Model3dsFile.h"
+#include "kv248/model/PreparedModel.h"
 #include "kv248/platform/FileOpen.h"
-#include "kv248/texture/ImageFileReader.h"
-#include "kv248/texture/PixelReaders.h"
+#include "kv248/platform/OutputFile.h"
+#include "kv248/platform/PathNames.h"
+#include "kv248/texture/Picture.h"
 
 namespace kv248::tools {
 
 namespace {
-
-std::string lowerCased(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
-
-bool endsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-std::string directoryOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string stemOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
 
 // A file name as a relative URI reference: everything but the unreserved
 // characters percent-encoded, so that spaces and '#' in map names survive.
@@ -124,111 +95,80 @@ struct EncodedImage {
     bool jpeg = false;
 };
 
-// A PNG of the pixels, top row first, compressed for speed: a map is
+// A PNG of the picture, top row first, compressed for speed: a map is
 // written once per conversion, and zlib's default level takes most of the
 // time of converting a model with a BMP map.
-bool encodePng(const Pixels& pixels, std::vector<unsigned char>& out)
+bool encodePng(const Picture& picture, std::vector<unsigned char>& out)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(pixels.width);
-    image.height = png_uint_32(pixels.height);
-    image.format = pixels.channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    image.width = png_uint_32(picture.width);
+    image.height = png_uint_32(picture.height);
+    image.format = picture.channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     image.flags = PNG_IMAGE_FLAG_FAST;
     // Rows bottom first: a negative stride writes them from the last.
-    const png_int_32 stride = -png_int_32(pixels.channels * pixels.width);
+    const png_int_32 stride = -png_int_32(picture.channels * picture.width);
     png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.bytes.data(), stride, nullptr)) {
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, picture.bytes.data(), stride, nullptr)) {
         png_image_free(&image);
         return false;
     }
     out.resize(size);
-    const bool written = png_image_write_to_memory(&image, out.data(), &size, 0, pixels.bytes.data(), stride, nullptr);
+    const bool written =
+        png_image_write_to_memory(&image, out.data(), &size, 0, picture.bytes.data(), stride, nullptr);
     png_image_free(&image);
     out.resize(size);
     return written;
 }
 
-// Pixels of `height` rows of `width` × `channels` bytes, `stride` apart, the bottom row first.
-Pixels pixelsOf(const unsigned char* rows, int width, int height, int channels, std::size_t stride, bool topFirst)
+// The bytes of a regular file, at most `limit` of them; a FIFO or a device
+// that a map's name leads to is never waited on.
+bool readRegularFile(const std::string& path, std::vector<unsigned char>& bytes, std::uint64_t limit)
 {
-    Pixels pixels;
-    pixels.width = width;
-    pixels.height = height;
-    pixels.channels = channels;
-    const std::size_t row = std::size_t(width) * std::size_t(channels);
-    pixels.bytes.resize(row * std::size_t(height));
-    for (int y = 0; y < height; ++y) {
-        const int from = topFirst ? height - 1 - y : y;
-        std::memcpy(&pixels.bytes[std::size_t(y) * row], rows + std::size_t(from) * stride, row);
+    std::FILE* file = openRegularFile(path);
+    if (!file)
+        return false;
+    struct stat info;
+    const bool sized = ::fstat(fileno(file), &info) == 0 && info.st_size > 0 && std::uint64_t(info.st_size) <= limit;
+    if (sized) {
+        bytes.resize(std::size_t(info.st_size));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     }
-    return pixels;
+    std::fclose(file);
+    return sized && !bytes.empty();
 }
 
 /// The map at `path` as the container takes it; false when it is no image
-/// the viewer could show. Which reader is told by the signature, as a
-/// texture file's name can lie; a TGA has none, so its name tells.
-bool encodeMap(const std::string& path, bool knownToDecode, EncodedImage& image)
+/// the viewer could show. PNG and JPEG files go across as they are, once
+/// they decode (a map that does not decode shows nothing in the viewer
+/// either); every other image as a PNG of its pixels (Picture: a TGA stored
+/// top row first is turned upright).
+bool encodeMap(const std::string& path, EncodedImage& image)
 {
     std::vector<unsigned char> bytes;
-    std::string why;
     // As large as an image file may be for the readers (1 GiB): a map is read whole.
-    if (!readWholeFile(path, bytes, why, std::uint64_t(1) << 30) || bytes.empty())
+    if (!readRegularFile(path, bytes, std::uint64_t(1) << 30))
         return false;
-    detail::MemorySource source(bytes.data(), bytes.size());
+    Picture picture;
+    if (!picture.read(bytes.data(), bytes.size(), path))
+        return false;
     const auto starts = [&](const char* signature, std::size_t length) {
         return bytes.size() >= length && std::memcmp(bytes.data(), signature, length) == 0;
     };
     const bool png = starts("\x89PNG\r\n\x1a\n", 8);
     const bool jpeg = starts("\xff\xd8\xff", 3);
-    if (png || jpeg || starts("GIF8", 4)) {
-        // Decoded even when the bytes go across as they are (unless the
-        // reader did it): a map that does not decode shows nothing in the
-        // viewer either.
-        if ((png || jpeg) && knownToDecode) {
-            image.bytes = std::move(bytes);
-            image.jpeg = jpeg;
-            return true;
-        }
-        const detail::ImagePixels decoded = detail::readImageFile(source);
-        if (!decoded.loaded)
-            return false;
-        if (png || jpeg) {
-            image.bytes = std::move(bytes);
-            image.jpeg = jpeg;
-            return true;
-        }
-        const std::size_t stride = std::size_t(decoded.width) * std::size_t(decoded.channels);
-        return encodePng(pixelsOf(decoded.pixels.get(), decoded.width, decoded.height, decoded.channels, stride,
-                                  false),
-                         image.bytes);
+    if (png || jpeg) {
+        image.bytes = std::move(bytes);
+        image.jpeg = jpeg;
+        return true;
     }
-    if (starts("BM", 2)) {
-        const detail::BmpPixels decoded = detail::readBmp(source);
-        if (decoded.outcome != detail::BmpPixels::loaded)
-            return false;
-        return encodePng(pixelsOf(decoded.pixels.get(), decoded.width, decoded.height, 3,
-                                  std::size_t(detail::bmpRowStride(std::uint64_t(decoded.width))), false),
-                         image.bytes);
-    }
-    if (endsWith(lowerCased(path), ".tga")) {
-        const detail::TgaPixels decoded = detail::readTga(source);
-        if (!decoded.loaded)
-            return false;
-        // Bit 5 of the descriptor: the rows are stored from the top.
-        const bool topFirst = bytes.size() > 17 && (bytes[17] & 0x20) != 0;
-        const std::size_t stride = std::size_t(decoded.width) * std::size_t(decoded.bytesPerPixel);
-        return encodePng(pixelsOf(decoded.pixels.get(), decoded.width, decoded.height, decoded.bytesPerPixel,
-                                  stride, topFirst),
-                         image.bytes);
-    }
-    return false;
+    return encodePng(picture, image.bytes);
 }
 
 /// The GL specular exponent (1 to 128) as a roughness: the Blinn-Phong to
 /// GGX match sqrt(2 / (n + 2)); rough all over without a highlight.
-double roughnessOf(const PreparedMaterial& material)
+double roughnessOf(const PreparedModel::Material& material)
 {
     if (material.specular[0] <= 0.0f && material.specular[1] <= 0.0f && material.specular[2] <= 0.0f)
         return 1.0;
@@ -239,8 +179,7 @@ double roughnessOf(const PreparedMaterial& material)
 /// The document and its binary buffer, while they are built.
 class Builder {
 public:
-    Builder(const PreparedModel& model, std::vector<std::string>& warnings, const std::vector<bool>* decodes)
-        : model_(model), warnings_(warnings), decodes_(decodes)
+    Builder(const PreparedModel& model, std::vector<std::string>& warnings) : model_(model), warnings_(warnings)
     {
         document_.asset.version = "2.0";
         document_.asset.generator = "kv248-convert " KV248_VERSION;
@@ -255,7 +194,7 @@ public:
         imageStem_ = imageStem;
         addMaterials();
         tinygltf::Scene scene;
-        for (const PreparedMesh& mesh : model_.meshes) {
+        for (const PreparedModel::Mesh& mesh : model_.meshes) {
             tinygltf::Node node;
             node.name = utf8Of(mesh.name);
             if (!mesh.primitives.empty() && !mesh.indices.empty())
@@ -313,7 +252,7 @@ private:
         return 0.0f;
     }
 
-    int addMesh(const PreparedMesh& mesh)
+    int addMesh(const PreparedModel::Mesh& mesh)
     {
         const std::size_t vertices = mesh.vertexCount();
         std::vector<float> positions(mesh.positions.size());
@@ -365,7 +304,7 @@ private:
         const bool shortIndices = vertices <= 65535;
         tinygltf::Mesh out;
         out.name = utf8Of(mesh.name);
-        for (const PreparedPrimitive& primitive : mesh.primitives) {
+        for (const PreparedModel::Primitive& primitive : mesh.primitives) {
             if (primitive.indexCount == 0 || primitive.firstIndex + primitive.indexCount > mesh.indices.size())
                 continue;
             const std::uint32_t* indices = mesh.indices.data() + primitive.firstIndex;
@@ -391,7 +330,7 @@ private:
         return int(document_.meshes.size() - 1);
     }
 
-    tinygltf::Material materialOf(const PreparedMaterial& material, int texture)
+    tinygltf::Material materialOf(const PreparedModel::Material& material, int texture)
     {
         tinygltf::Material out;
         out.name = utf8Of(material.name);
@@ -414,18 +353,16 @@ private:
     {
         std::map<std::string, int> imageOf;
         for (std::size_t i = 0; i < model_.materials.size(); ++i) {
-            const PreparedMaterial& material = model_.materials[i];
+            const PreparedModel::Material& material = model_.materials[i];
             int texture = -1;
             if (!material.map.path.empty()) {
                 auto known = imageOf.find(material.map.path);
-                const bool decodes = decodes_ && i < decodes_->size() && (*decodes_)[i];
                 if (known == imageOf.end())
-                    known = imageOf.emplace(material.map.path, addImage(material.map.path, decodes)).first;
+                    known = imageOf.emplace(material.map.path, addImage(material.map.path)).first;
                 if (known->second >= 0)
                     texture = addTexture(known->second, material.map.repeat);
                 else
-                    warnings_.push_back("material \"" + material.name + "\": map " + material.map.fileName
-                                        + " cannot be read as an image");
+                    warnings_.push_back(material.unreadableMapWarning());
             }
             textureOf_.push_back(texture);
             document_.materials.push_back(materialOf(material, texture));
@@ -438,7 +375,7 @@ private:
     {
         if (material < 0 || std::size_t(material) >= model_.materials.size()) {
             if (defaultMaterial_ < 0) {
-                PreparedMaterial grey;
+                PreparedModel::Material grey;
                 grey.name = "default";
                 grey.diffuse = {0.85f, 0.85f, 0.85f};
                 defaultMaterial_ = int(document_.materials.size());
@@ -456,10 +393,10 @@ private:
         return copy->second;
     }
 
-    int addImage(const std::string& path, bool knownToDecode)
+    int addImage(const std::string& path)
     {
         EncodedImage encoded;
-        if (!encodeMap(path, knownToDecode, encoded))
+        if (!encodeMap(path, encoded))
             return -1;
         tinygltf::Image image;
         image.name = utf8Of(stemOf(path));
@@ -506,7 +443,6 @@ private:
 
     const PreparedModel& model_;
     std::vector<std::string>& warnings_;
-    const std::vector<bool>* decodes_;
     tinygltf::Model document_;
     std::vector<unsigned char> data_;
     bool embedImages_ = true;
@@ -573,12 +509,11 @@ private:
 
 bool gltfFormOf(const std::string& path, GltfForm& form)
 {
-    const std::string lower = lowerCased(path);
-    if (endsWith(lower, ".glb")) {
+    if (hasExtension(path, ".glb")) {
         form = GltfForm::binary;
         return true;
     }
-    if (endsWith(lower, ".gltf")) {
+    if (hasExtension(path, ".gltf")) {
         form = GltfForm::text;
         return true;
     }
@@ -586,11 +521,11 @@ bool gltfFormOf(const std::string& path, GltfForm& form)
 }
 
 bool writeGltf(const PreparedModel& model, const std::string& path, GltfForm form,
-               std::vector<std::string>& warnings, std::string& error, const std::vector<bool>* decodes)
+               std::vector<std::string>& warnings, std::string& error)
 {
     const bool binary = form == GltfForm::binary;
     const std::string stem = stemOf(path);
-    Builder builder(model, warnings, decodes);
+    Builder builder(model, warnings);
     builder.build(binary, stem);
     tinygltf::TinyGLTF writer;
     // Images of the text form keep the URIs given here; their files are written below.
@@ -640,29 +575,17 @@ bool writeGltf(const PreparedModel& model, const std::string& path, GltfForm for
 int convertModel(const std::string& input, const std::string& output, GltfForm form,
                  std::vector<std::string>& warnings, std::string& error)
 {
-    ModelFile file;
-    if (!file.open(input, error))
+    Model3dsFile file;
+    PreparedModel prepared;
+    if (!readModelFile(input, file, error))
         return exitBadInput;
-    Model_3DS model;
-    std::string name = file.loadPath();
-    model.Load(name.data());
-    Model3dsExtras extras;
-    extras.read(model.fileName.empty() ? file.loadPath() : model.fileName);
-    const PreparedModel prepared = prepareModel(model, extras);
+    prepared = PreparedModel(file);
     if (prepared.triangleCount() == 0) {
         error = input + ": no triangles to convert (not a 3DS file, or no mesh in it)";
         return exitBadInput;
     }
     warnings.insert(warnings.end(), prepared.warnings.begin(), prepared.warnings.end());
-    // The maps the reader loaded itself: larger than the 2 × 2 colour
-    // texture it makes in place of one that does not load.
-    std::vector<bool> decodes(prepared.materials.size(), false);
-    for (std::size_t i = 0; i < decodes.size() && i < model.materials.size(); ++i) {
-        const GLTexture& texture = model.materials[i].texture;
-        decodes[i] = texture.fileName == lowerCased(model.directoryPrefix + prepared.materials[i].map.fileName)
-                     && (texture.width > 2 || texture.height > 2);
-    }
-    return writeGltf(prepared, output, form, warnings, error, &decodes) ? exitDone : exitFailed;
+    return writeGltf(prepared, output, form, warnings, error) ? exitDone : exitFailed;
 }
 
 } // namespace kv248::tools

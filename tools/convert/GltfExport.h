@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-namespace kv248::tools {
+namespace kv248 {
+class PreparedModel;
+} // namespace kv248
 
-struct PreparedModel;
+namespace kv248::tools {
 
 /// How the glTF is stored.
 enum class GltfForm {
@@ -51,16 +53,11 @@ bool gltfFormOf(const std::string& path, GltfForm& form);
 /// was. False with the reason (the system's text) in `error`. `warnings`
 /// gets one line per map that is missing or cannot be read and per repair of
 /// the data.
-///
-/// `decodes`, when given, tells per material whether its map is known to
-/// decode (the reader loaded it): such a PNG or JPEG goes across without
-/// being decoded again.
 bool writeGltf(const PreparedModel& model, const std::string& path, GltfForm form,
-               std::vector<std::string>& warnings, std::string& error, const std::vector<bool>* decodes = nullptr);
+               std::vector<std::string>& warnings, std::string& error);
 
-/// The whole conversion of one 3DS file, as kv248-convert does it; needs a
-/// current GL context, or the stand-in for its texture calls that
-/// kv248-convert links (the reader makes textures). Returns exitDone,
+/// The whole conversion of one 3DS file, as kv248-convert does it, read
+/// exactly as named and without GL (Model3dsFile). Returns exitDone,
 /// exitBadInput with "cannot open IN: why" or "IN: no triangles to convert
 /// (not a 3DS file, or no mesh in it)" (nothing written then), or exitFailed
 /// with "cannot write OUT: why".

@@ -10,7 +10,6 @@
 
 #include "GltfExport.h"
 #include "ModelFile.h"
-#include "ModelScene.h"
 #include "OutputNames.h"
 #include "ToolCli.h"
 

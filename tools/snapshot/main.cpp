@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include <GL/gl.h>
+
 #include "DemoScene.h"
-#include "HeadlessGL.h"
 #include "ModelFile.h"
 #include "ModelPicture.h"
-#include "ModelScene.h"
 #include "OutputNames.h"
 #include "ToolCli.h"
+#include "kv248/scene/SceneGraph.h"
+#include "kv248/texture/Picture.h"
+#include "kv248/view/OffscreenRenderer.h"
 
 namespace {
 
@@ -62,7 +65,9 @@ int main(int argc, char** argv)
         return parsed;
 
     PictureSettings settings;
-    parsePictureSize(size, maxSide, settings.width, settings.height);
+    int width = 0;
+    int height = 0;
+    parsePictureSize(size, maxSide, width, height);
     settings.yaw = app.count("--angle") ? angle : double(frames - 1);
 
     std::vector<std::string> names = models;
@@ -80,17 +85,19 @@ int main(int argc, char** argv)
     if (!names.empty() && inputs.empty())
         return exitBadInput;
 
-    HeadlessGLContext context(settings.width, settings.height);
-    if (!context.valid()) {
-        cli.report("no headless GL context: " + context.error());
+    OffscreenRenderer renderer(width, height);
+    if (!renderer.valid()) {
+        cli.report("no headless GL context: " + renderer.error());
         return exitFailed;
     }
 
     std::string error;
     if (names.empty()) {
+        // The demonstration scene, green as its own frames draw it.
         app::initGL();
         settings.pitch = 0.0;
-        if (!savePng(output, drawPicture(settings), error)) {
+        glColor3f(0.0f, 1.0f, 0.0f);
+        if (!renderer.render(*app::sg, cameraFor(settings)).savePng(output, error)) {
             cli.report("cannot write " + output + ": " + error);
             return exitFailed;
         }
@@ -103,9 +110,9 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const std::string& input = inputs[i];
         const std::string picture = oneFile ? output : batchOutputName(output, input, ".png", used);
-        Pixels pixels;
-        int code = pictureOfModel(program, input, settings, pixels, error);
-        if (code == exitDone && !savePng(picture, pixels, error)) {
+        Picture pixels;
+        int code = pictureOfModel(program, input, settings, renderer, pixels, error);
+        if (code == exitDone && !pixels.savePng(picture, error)) {
             error = "cannot write " + picture + ": " + error;
             code = exitFailed;
         }

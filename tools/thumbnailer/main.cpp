@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "HeadlessGL.h"
 #include "ModelPicture.h"
 #include "ToolCli.h"
+#include "kv248/view/OffscreenRenderer.h"
 
 int main(int argc, char** argv)
 {
@@ -27,25 +27,23 @@ int main(int argc, char** argv)
     if (parsed >= 0)
         return parsed;
 
-    HeadlessGLContext context(size, size, true);
-    if (!context.valid()) {
-        cli.report("no headless GL context: " + context.error());
+    // With alpha: the background is transparent.
+    OffscreenRenderer renderer(size, size, true);
+    if (!renderer.valid()) {
+        cli.report("no headless GL context: " + renderer.error());
         return exitFailed;
     }
     PictureSettings settings;
-    settings.width = size;
-    settings.height = size;
     // Turned a little, so that a box shows two sides and its top.
     settings.yaw = 30.0;
-    settings.channels = 4;
-    Pixels pixels;
+    Picture picture;
     std::string error;
-    const int code = pictureOfModel(program, input, settings, pixels, error);
+    const int code = pictureOfModel(program, input, settings, renderer, picture, error);
     if (code != exitDone) {
         cli.report(error);
         return code;
     }
-    if (!savePng(output, pixels, error)) {
+    if (!picture.savePng(output, error)) {
         cli.report("cannot write " + output + ": " + error);
         return exitFailed;
     }

@@ -10,11 +10,13 @@
 
 #include "DemoScene.h"
 #include "ModelFile.h"
-#include "ModelScene.h"
-#include "OutputNames.h"
 #include "Platform.h"
-#include "PngFile.h"
+#include "ShownModel.h"
 #include "ToolCli.h"
+#include "ViewState.h"
+#include "kv248/platform/PathNames.h"
+#include "kv248/scene/SceneGraph.h"
+#include "kv248/texture/Picture.h"
 
 namespace kv248::tools {
 
@@ -71,6 +73,29 @@ ModelViewer::Stamp ModelViewer::stampOf(const std::string& path)
 
 ModelViewer::ModelViewer(std::string program) : program_(std::move(program)) {}
 
+// The scene goes with the viewer, while the window's context is still current.
+ModelViewer::~ModelViewer()
+{
+    if (shown_ && app::sg == &shown_->scene->graph()) {
+        app::sg = nullptr;
+        app::sceneRoot = nullptr;
+    }
+}
+
+void ModelViewer::takeShellView()
+{
+    camera_.fov = app::fov;
+    camera_.xOffset = app::xOffset;
+    camera_.yOffset = app::yOffset;
+}
+
+void ModelViewer::giveShellView() const
+{
+    app::fov = camera_.fov;
+    app::xOffset = camera_.xOffset;
+    app::yOffset = camera_.yOffset;
+}
+
 std::size_t ModelViewer::open(const std::vector<std::string>& names)
 {
     std::vector<std::string> problems;
@@ -93,17 +118,24 @@ bool ModelViewer::show(std::size_t index)
     // Taken before the load: a change while it reads is seen at the next look.
     loaded_ = stampOf(path);
     problem_.clear();
-    const ModelSummary* summary = initModelGL(path, problem_);
-    if (summary) {
-        for (const std::string& warning : summary->warnings)
+    // The last model goes first, while the context that holds its textures
+    // is current; nothing of it stays on screen for one that cannot be shown.
+    app::sg = nullptr;
+    app::sceneRoot = nullptr;
+    shown_.reset();
+    // The model scene's background, whether or not the model shows.
+    ModelScene::setUpGL();
+    shown_ = showModel(path, problem_);
+    if (shown_) {
+        for (const std::string& warning : shown_->summary.warnings)
             report(program_, path + ": " + warning);
+        app::sg = &shown_->scene->graph();
+        app::sceneRoot = &shown_->scene->root();
     } else {
         report(program_, problem_);
-        // Nothing of the last model stays on screen for one that cannot be shown.
-        app::sg = nullptr;
     }
     setTitle();
-    return summary != nullptr;
+    return shown_ != nullptr;
 }
 
 void ModelViewer::step(int delta)
@@ -144,7 +176,9 @@ bool ModelViewer::handle(const app::Message& message)
             int width = 0;
             int height = 0;
             platform.getClientRect(message.hwnd, &width, &height);
+            takeShellView();
             camera_.pan(x - lastX_, y - lastY_, height);
+            giveShellView();
         } else if (flags & MK_LBUTTON) {
             camera_.orbit(x - lastX_, y - lastY_);
         }
@@ -168,6 +202,7 @@ bool ModelViewer::handle(const app::Message& message)
     case WM_CHAR:
         if (message.wParam == 'r') {
             camera_.reset();
+            giveShellView();
             return true;
         }
         if (message.wParam == 'h') {
@@ -194,7 +229,11 @@ void ModelViewer::frame(double seconds)
     int width = 0;
     int height = 0;
     app::platform.getClientRect(app::hWnd, &width, &height);
-    camera_.drawFrame(width, height);
+    takeShellView();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    camera_.apply(width, height);
+    if (app::sg)
+        app::sg->renderScene(0);
     if (screenshotAsked_) {
         screenshotAsked_ = false;
         saveScreenshot(width, height);
@@ -206,11 +245,11 @@ void ModelViewer::saveScreenshot(int width, int height)
     if (width <= 0 || height <= 0)
         return;
     glFinish();
-    const Pixels pixels = readFramebuffer(width, height, 3);
+    const Picture pixels = Picture::fromFramebuffer(width, height, 3);
     const std::string stem = "kv248-view-" + (models_.empty() ? std::string("scene") : stemOf(models_[index_]));
     std::string path;
     std::string error;
-    if (!saveNewPng(currentDirectory(), stem, pixels, path, error)) {
+    if (!pixels.saveNewPng(currentDirectory(), stem, path, error)) {
         report(program_, "cannot save the view: " + error);
         return;
     }

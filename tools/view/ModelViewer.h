@@ -9,16 +9,22 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "Message.h"
-#include "OrbitCamera.h"
+#include "kv248/view/OrbitCamera.h"
 
 namespace kv248::tools {
+
+struct ShownModel;
 
 /// The bindings, as --help and 'h' print them.
 extern const char* const viewerBindings;
 
 /// Shows one model of a list at a time in the shell's window, drawn by the
-/// turntable camera with the window's aspect ratio.
+/// turntable camera with the window's aspect ratio. The shell's view state
+/// (fov, xOffset, yOffset, which its WndProc steers) is the camera's field
+/// of view and pan.
 ///
 /// Inputs (handle): left drag orbits, middle drag or Shift with left drag
 /// pans, the wheel zooms towards the centre, space stops and restarts the
@@ -36,6 +42,7 @@ extern const char* const viewerBindings;
 class ModelViewer {
 public:
     explicit ModelViewer(std::string program);
+    ~ModelViewer();
 
     /// Replaces the list by the models that names stand for (files, and the
     /// 3DS files of directories: listModels), saying on standard error what
@@ -57,6 +64,8 @@ public:
     std::size_t index() const { return index_; }
     /// Empty when the model shown loaded; the reason otherwise.
     const std::string& problem() const { return problem_; }
+    /// The model shown; null when it could not be.
+    const ShownModel* shown() const { return shown_.get(); }
     const std::string& title() const { return title_; }
     OrbitCamera& camera() { return camera_; }
     /// Where the last F12 picture went (empty before one).
@@ -73,6 +82,10 @@ private:
     };
     static Stamp stampOf(const std::string& path);
     void setTitle();
+    /// The camera with the shell's field of view and pan.
+    void takeShellView();
+    /// The camera's field of view and pan back into the shell's view state.
+    void giveShellView() const;
     void saveScreenshot(int width, int height);
 
     std::string program_;
@@ -80,6 +93,7 @@ private:
     std::size_t index_ = 0;
     std::string problem_;
     std::string title_;
+    std::unique_ptr<ShownModel> shown_;
     OrbitCamera camera_;
     Stamp loaded_;
     double lastFrame_ = -1.0;

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "GlfwShell.h"
-#include "HeadlessGL.h"
 #include "ModelFile.h"
-#include "ModelScene.h"
+#include "ModelInfo.h"
 #include "ModelViewer.h"
+#include "ShownModel.h"
 #include "ToolCli.h"
+#include "kv248/model/Model3dsFile.h"
+#include "kv248/model/PreparedModel.h"
+#include "kv248/platform/PathNames.h"
 
 namespace {
 
@@ -20,7 +23,8 @@ using namespace kv248::tools;
 
 constexpr const char* program = "kv248-view";
 
-// What each model holds, on standard output; no window is opened.
+// What each model holds, on standard output; no window is opened, and no GL
+// is needed: the file is read and its maps decoded without it.
 int printInfo(const std::vector<std::string>& names)
 {
     std::vector<std::string> problems;
@@ -29,22 +33,17 @@ int printInfo(const std::vector<std::string>& names)
         report(program, problem);
     if (models.empty())
         return exitBadInput;
-    // The reader makes textures as it reads, so it needs a context; none is shown.
-    HeadlessGLContext context(1, 1);
-    if (!context.valid()) {
-        report(program, "no headless GL context: " + context.error());
-        return exitFailed;
-    }
     int result = problems.empty() ? exitDone : exitBadInput;
     for (const std::string& model : models) {
         std::string error;
-        const ModelSummary* summary = initModelGL(model, error);
-        if (!summary) {
+        Model3dsFile file;
+        PreparedModel prepared;
+        if (!readShowableModel(model, file, prepared, error)) {
             report(program, error);
             result = exitBadInput;
             continue;
         }
-        std::fputs(describeModel(model, *summary).c_str(), stdout);
+        std::fputs(describeModel(model, summariseModel(file, prepared)).c_str(), stdout);
     }
     return result;
 }

@@ -55,6 +55,12 @@ std::string directoryPrefixOf(const std::string& name)
     return name.substr(0, stop);
 }
 
+std::string directoryOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 std::string fileNameOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');

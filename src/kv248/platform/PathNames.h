@@ -37,6 +37,12 @@ std::string withoutQuotes(const std::string& name);
 /// only separator is its last character gives "". Empty without a separator.
 std::string directoryPrefixOf(const std::string& name);
 
+/// The part of `path` up to and including its last slash: the directory a
+/// file named by the path lies in, ready to have a name joined to it (""
+/// without a slash). Unlike directoryPrefixOf, a backslash is a character
+/// like any other here, as in the file names of POSIX systems.
+std::string directoryOf(const std::string& path);
+
 /// The part of `path` after its last slash (the whole path without one).
 std::string fileNameOf(const std::string& path);
 

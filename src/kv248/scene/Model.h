@@ -31,6 +31,10 @@ public:
     /// every call.
     virtual Model_3DS* getModel();
 
+    /// The box of what the model draws, in its own axes (before its
+    /// `position`, `rotation` and `scale`): Model_3DS::bounds.
+    Bounds bounds() const { return modelData->bounds(); }
+
 protected:
     std::unique_ptr<Model_3DS> modelData;
 };

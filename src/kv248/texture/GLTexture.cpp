@@ -4,11 +4,13 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <new>
 
 #include "kv248/platform/FileLookup.h"
 #include "kv248/platform/ResourceRegistry.h"
 #include "kv248/texture/ImageFileReader.h"
 #include "kv248/texture/PixelReaders.h"
+#include "kv248/texture/Picture.h"
 
 namespace kv248 {
 
@@ -183,6 +185,29 @@ void GLTexture::LoadBMPResource(char* name)
     if (!bitmap.loaded)
         return;
     texture = upload(3, width, height, GL_RGB, bitmap.pixels.get());
+}
+
+void GLTexture::LoadPicture(const Picture& picture)
+{
+    if (picture.empty() || (picture.channels != 3 && picture.channels != 4))
+        return;
+    const GLenum format = picture.channels == 4 ? GL_RGBA : GL_RGB;
+    const auto powerOfTwo = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
+    const unsigned char* pixels = picture.bytes.data();
+    // The mipmap build scales a picture whose sides are not powers of two
+    // and may then read a pixel past its last row: such a picture goes up
+    // from a copy with zeros after the rows.
+    detail::PixelArray padded;
+    if (!powerOfTwo(picture.width) || !powerOfTwo(picture.height)) {
+        padded.reset(new (std::nothrow) unsigned char[picture.bytes.size() + detail::uploadSlack]());
+        if (!padded)
+            return;
+        std::copy(picture.bytes.begin(), picture.bytes.end(), padded.get());
+        pixels = padded.get();
+    }
+    width = picture.width;
+    height = picture.height;
+    texture = upload(GLint(format), width, height, format, pixels);
 }
 
 void GLTexture::BuildColorTexture(unsigned char red, unsigned char green, unsigned char blue)

@@ -7,6 +7,8 @@
 
 namespace kv248 {
 
+class Picture;
+
 /// Reads uncompressed 24- and 32-bit TGA files (no image identifier, no
 /// colour map, origin 0, 0; the origin bit of the descriptor is ignored) and
 /// 24-bit BMP files (read as Image reads them), PNG, JPEG and GIF files
@@ -57,6 +59,10 @@ public:
     void LoadBMPResource(char* name);
     void LoadTGAResource(char* name);
     void BuildColorTexture(unsigned char red, unsigned char green, unsigned char blue);
+    /// Makes a new mipmapped texture of a decoded picture (RGB or RGBA), with
+    /// the upload every loader uses, and sets `width` and `height` from it;
+    /// an empty picture loads nothing. `fileName` is left as it is.
+    void LoadPicture(const Picture& picture);
 
     std::string fileName;
     unsigned int texture = 0;

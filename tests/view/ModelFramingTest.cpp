@@ -1,4 +1,6 @@
-#include "ModelFraming.h"
+// The framing of a model by its bounds (Model_3DS::bounds: the vertices its
+// face groups draw), and the placement that fits it into the start view.
+#include "kv248/view/ModelFraming.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +13,7 @@
 
 #include "kv248/model/Model_3DS.h"
 
-namespace kv248::tools {
+namespace kv248 {
 namespace {
 
 constexpr float inf = std::numeric_limits<float>::infinity();
@@ -79,7 +81,7 @@ TEST(ModelFramingTest, everyBoxFitsTheViewAtEveryTurnAndFillsIt)
         SCOPED_TRACE(box.name);
         Model_3DS model;
         model.meshes.push_back(meshOf(corners(box.low, box.high)));
-        const ModelFraming framing(model);
+        const ModelFraming framing(model.bounds());
         ASSERT_TRUE(framing.hasBox());
         framing.applyTo(model);
 
@@ -113,15 +115,15 @@ TEST(ModelFramingTest, boxCoversEveryMeshAndOnlyFiniteVertices)
     model.meshes.push_back(meshOf({-1, -2, -3, 0, 0, 0}));
     model.meshes.push_back(meshOf({nan, 50, 50, 4, 5, 6, inf, 0, 0, 0, -inf, 0}));
     model.meshes.push_back(meshOf({}));
-    const ModelFraming framing(model);
+    const ModelFraming framing(model.bounds());
     ASSERT_TRUE(framing.hasBox());
-    EXPECT_EQ(framing.boxMin().x(), -1.0f);
-    EXPECT_EQ(framing.boxMin().y(), -2.0f);
-    EXPECT_EQ(framing.boxMin().z(), -3.0f);
-    EXPECT_EQ(framing.boxMax().x(), 4.0f);
-    EXPECT_EQ(framing.boxMax().y(), 5.0f);
-    EXPECT_EQ(framing.boxMax().z(), 6.0f);
-    EXPECT_DOUBLE_EQ(framing.radius(), 0.5 * std::sqrt(25.0 + 49.0 + 81.0));
+    EXPECT_EQ(framing.box().min().x(), -1.0f);
+    EXPECT_EQ(framing.box().min().y(), -2.0f);
+    EXPECT_EQ(framing.box().min().z(), -3.0f);
+    EXPECT_EQ(framing.box().max().x(), 4.0f);
+    EXPECT_EQ(framing.box().max().y(), 5.0f);
+    EXPECT_EQ(framing.box().max().z(), 6.0f);
+    EXPECT_DOUBLE_EQ(framing.box().radius(), 0.5 * std::sqrt(25.0 + 49.0 + 81.0));
 }
 
 TEST(ModelFramingTest, vertexCountBoundsTheVerticesRead)
@@ -131,7 +133,7 @@ TEST(ModelFramingTest, vertexCountBoundsTheVerticesRead)
     Model_3DS::Mesh mesh = meshOf({1, 1, 1, 2, 2, 2, 100, 100, 100});
     mesh.vertexCount = 2;
     model.meshes.push_back(mesh);
-    EXPECT_EQ(ModelFraming(model).boxMax().x(), 2.0f);
+    EXPECT_EQ(model.bounds().max().x(), 2.0f);
 }
 
 TEST(ModelFramingTest, withoutSizeOrVerticesNothingIsScaled)
@@ -152,7 +154,7 @@ TEST(ModelFramingTest, withoutSizeOrVerticesNothingIsScaled)
         Model_3DS model;
         model.meshes.push_back(meshOf(row.vertices));
         model.rotation.y = 30.0f;
-        const ModelFraming framing(model);
+        const ModelFraming framing(model.bounds());
         EXPECT_EQ(framing.hasBox(), row.hasBox);
         framing.applyTo(model);
         EXPECT_EQ(model.scale, 1.0f);
@@ -167,11 +169,11 @@ TEST(ModelFramingTest, modelWithoutMeshesStaysPut)
 {
     Model_3DS model;
     model.position.x = 2.0f;
-    ModelFraming(model).applyTo(model);
-    EXPECT_FALSE(ModelFraming(model).hasBox());
+    ModelFraming(model.bounds()).applyTo(model);
+    EXPECT_FALSE(ModelFraming(model.bounds()).hasBox());
     EXPECT_EQ(model.position.x, 0.0f);
     EXPECT_EQ(model.scale, 1.0f);
 }
 
 } // namespace
-} // namespace kv248::tools
+} // namespace kv248

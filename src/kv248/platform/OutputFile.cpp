@@ -1,4 +1,4 @@
-#include "OutputFile.h"
+#include "kv248/platform/OutputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-namespace kv248::tools {
+namespace kv248 {
 
 namespace {
 
@@ -159,4 +159,4 @@ void OutputFile::discard()
     }
 }
 
-} // namespace kv248::tools
+} // namespace kv248

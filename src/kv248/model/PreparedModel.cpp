@@ -1,19 +1,21 @@
-#include "PreparedModel.h"
+#include "kv248/model/PreparedModel.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <numeric>
 #include <utility>
 
-#include "kv248/model/Model3dsExtras.h"
-#include "kv248/model/Model_3DS.h"
+#include "kv248/model/Model3dsFile.h"
 #include "kv248/platform/FileLookup.h"
 #include "kv248/platform/FileOpen.h"
+#include "kv248/platform/PathNames.h"
+#include "kv248/texture/Picture.h"
 
-namespace kv248::tools {
+namespace kv248 {
 
 namespace {
 
@@ -63,13 +65,6 @@ struct UvTransform {
     }
 };
 
-std::string lowerCased(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool opens(const std::string& path)
 {
     std::FILE* file = openRegularFile(path);
@@ -84,7 +79,7 @@ bool opens(const std::string& path)
 /// case. Empty when none is a file that opens.
 std::string findMap(const std::string& path)
 {
-    const std::string lower = lowerCased(path);
+    const std::string lower = lowerCasedAscii(path);
     if (opens(lower))
         return lower;
     if (opens(path))
@@ -123,44 +118,43 @@ float clampedFraction(float value)
 
 /// The material, the transform its map gives texture coordinates, and the
 /// warnings for its maps that are not there.
-PreparedMaterial prepareMaterial(const Model_3DS& model, const Model_3DS::Material& source,
-                                 const Model3dsExtras::Material* extras, UvTransform& transform,
-                                 std::vector<std::string>& warnings)
+PreparedModel::Material prepareMaterial(const Model3dsFile& file, const Model3dsFile::Material& source,
+                                        const Model3dsExtras::Material& extras, UvTransform& transform,
+                                        std::vector<std::string>& warnings)
 {
-    PreparedMaterial material;
+    PreparedModel::Material material;
     material.name = source.name;
+    // The colour as Model_3DS keeps it (bytes), so both draw the same.
     material.diffuse = {source.diffuse.red / 255.0f, source.diffuse.green / 255.0f, source.diffuse.blue / 255.0f};
-    if (extras == nullptr)
-        return material;
 
-    if (extras->hasSpecular) {
-        const float strength = clampedFraction(extras->shininessStrength);
-        material.specular = {clampedFraction(extras->specular.red) * strength,
-                             clampedFraction(extras->specular.green) * strength,
-                             clampedFraction(extras->specular.blue) * strength};
+    if (extras.hasSpecular) {
+        const float strength = clampedFraction(extras.shininessStrength);
+        material.specular = {clampedFraction(extras.specular.red) * strength,
+                             clampedFraction(extras.specular.green) * strength,
+                             clampedFraction(extras.specular.blue) * strength};
     }
     // Glossiness as 3ds Max shows it: 0 a broad highlight, 1 a pin point.
-    material.shininess = std::min(128.0f, std::exp2(10.0f * clampedFraction(extras->shininess)));
-    material.opacity = 1.0f - clampedFraction(extras->transparency);
-    material.twoSided = extras->twoSided;
+    material.shininess = std::min(128.0f, std::exp2(10.0f * clampedFraction(extras.shininess)));
+    material.opacity = 1.0f - clampedFraction(extras.transparency);
+    material.twoSided = extras.twoSided;
 
     std::string found[Model3dsExtras::mapKindCount];
     for (std::size_t kind = 0; kind < Model3dsExtras::mapKindCount; ++kind) {
-        const Model3dsExtras::Map& map = extras->maps[kind];
+        const Model3dsExtras::Map& map = extras.maps[kind];
         if (!map.present || map.fileName.empty())
             continue;
-        found[kind] = findMap(model.directoryPrefix + map.fileName);
+        found[kind] = findMap(file.directoryPrefix + map.fileName);
         if (found[kind].empty())
             warnings.push_back("material \"" + material.name + "\": " + kindName(MapKind(kind)) + " "
                                + map.fileName + " not found");
     }
-    const auto named = [&](MapKind kind) { return !extras->map(kind).fileName.empty(); };
+    const auto named = [&](MapKind kind) { return !extras.map(kind).fileName.empty(); };
     const float brightest = std::max({material.diffuse[0], material.diffuse[1], material.diffuse[2]});
     MapKind surface = MapKind::texture;
     if (!named(MapKind::texture) && named(MapKind::specular) && brightest <= 0.02f)
         surface = MapKind::specular;
     if (named(surface)) {
-        const Model3dsExtras::Map& map = extras->map(surface);
+        const Model3dsExtras::Map& map = extras.map(surface);
         material.map.fileName = map.fileName;
         material.map.path = found[std::size_t(surface)];
         material.map.repeat = (map.tiling & Model3dsExtras::noTiling) == 0;
@@ -364,7 +358,7 @@ struct Group {
 };
 
 /// Builds the mesh from its source faces and the groups that draw them.
-void buildMesh(PreparedMesh& out, const Model_3DS::Mesh& mesh, const std::vector<SourceFace>& faces, bool byAngle,
+void buildMesh(PreparedModel::Mesh& out, const Model_3DS::Mesh& mesh, const std::vector<SourceFace>& faces, bool byAngle,
                const std::vector<Group>& groups, bool everyFace, const PreparedModel& model,
                const std::vector<UvTransform>& transforms)
 {
@@ -450,7 +444,7 @@ void buildMesh(PreparedMesh& out, const Model_3DS::Mesh& mesh, const std::vector
         for (std::size_t group = 0; group < groupMaterial.size(); ++group) {
             if (transparent(group) != pass || groupStart[group] == groupStart[group + 1])
                 continue;
-            PreparedPrimitive primitive;
+            PreparedModel::Primitive primitive;
             primitive.material = groupMaterial[group];
             primitive.firstIndex = out.indices.size();
             for (std::size_t d = groupStart[group]; d < groupStart[group + 1]; ++d)
@@ -461,84 +455,41 @@ void buildMesh(PreparedMesh& out, const Model_3DS::Mesh& mesh, const std::vector
         }
 }
 
-int materialOf(const Model_3DS& model, int index)
+int materialOf(std::size_t materialCount, int index)
 {
-    return index >= 0 && std::size_t(index) < model.materials.size() ? index : -1;
+    return index >= 0 && std::size_t(index) < materialCount ? index : -1;
 }
 
-/// Whether the extras describe the faces and groups the model read for this mesh.
-bool extrasMatch(const Model_3DS::Mesh& mesh, const Model3dsExtras::Mesh& extras)
+void prepareMesh(PreparedModel::Mesh& out, const Model3dsFile& file, std::size_t meshIndex,
+                 const PreparedModel& prepared, const std::vector<UvTransform>& transforms)
 {
-    const std::size_t faceCount = std::size_t(std::max(0, mesh.faceIndexCount / 3));
-    if (std::size_t(std::max(0, extras.faceCount)) != faceCount || mesh.faceIndices.size() < 3 * faceCount
-        || (!extras.smoothingGroups.empty() && extras.smoothingGroups.size() != faceCount)
-        || extras.faceGroups.size() != mesh.faceGroups.size())
-        return false;
-    const unsigned vertexCount = unsigned(std::max(0, mesh.vertexCount));
-    for (std::size_t g = 0; g < extras.faceGroups.size(); ++g) {
-        std::size_t drawable = 0;
-        for (std::uint16_t f : extras.faceGroups[g].faces) {
-            if (f >= faceCount)
-                continue;
-            const std::uint16_t* abc = &mesh.faceIndices[3 * std::size_t(f)];
-            drawable += abc[0] < vertexCount && abc[1] < vertexCount && abc[2] < vertexCount;
-        }
-        if (3 * drawable != std::size_t(std::max(0, mesh.faceGroups[g].indexCount)))
-            return false;
-    }
-    return true;
-}
-
-void prepareMesh(PreparedMesh& out, const Model_3DS& model, const Model_3DS::Mesh& mesh,
-                 const Model3dsExtras::Mesh* extras, const PreparedModel& prepared,
-                 const std::vector<UvTransform>& transforms)
-{
+    const Model_3DS::Mesh& mesh = file.meshes[meshIndex];
+    const Model3dsExtras::Mesh& extras = file.extras.meshes[meshIndex];
     out.name = mesh.name;
     const unsigned vertexCount = unsigned(std::max(0, mesh.vertexCount));
     if (mesh.vertices.size() < 3 * std::size_t(vertexCount))
         return;
-    std::vector<SourceFace> faces;
+    // The walk that read the mesh read its extras: the face list, its
+    // smoothing groups and its face groups are the same ones.
+    out.mirrored = extras.hasMatrix && extras.determinant() < 0.0;
+    const std::size_t faceCount = std::min(std::size_t(std::max(0, extras.faceCount)), mesh.faceIndices.size() / 3);
+    const bool smoothing = extras.smoothingGroups.size() == faceCount && faceCount > 0;
+    std::vector<SourceFace> faces(faceCount);
+    for (std::size_t f = 0; f < faceCount; ++f) {
+        const std::uint16_t* abc = &mesh.faceIndices[3 * f];
+        SourceFace& face = faces[f];
+        // A mirrored mesh's faces are wound the other way round.
+        face.vertex[0] = abc[0];
+        face.vertex[1] = out.mirrored ? abc[2] : abc[1];
+        face.vertex[2] = out.mirrored ? abc[1] : abc[2];
+        face.smoothing = smoothing ? extras.smoothingGroups[f] : 0u;
+        face.valid = abc[0] < vertexCount && abc[1] < vertexCount && abc[2] < vertexCount;
+    }
     std::vector<Group> groups;
-    if (extras != nullptr && extrasMatch(mesh, *extras)) {
-        out.mirrored = extras->hasMatrix && extras->determinant() < 0.0;
-        const std::size_t faceCount = std::size_t(extras->faceCount);
-        faces.resize(faceCount);
-        for (std::size_t f = 0; f < faceCount; ++f) {
-            const std::uint16_t* abc = &mesh.faceIndices[3 * f];
-            SourceFace& face = faces[f];
-            // A mirrored mesh's faces are wound the other way round.
-            face.vertex[0] = abc[0];
-            face.vertex[1] = out.mirrored ? abc[2] : abc[1];
-            face.vertex[2] = out.mirrored ? abc[1] : abc[2];
-            face.smoothing = extras->smoothingGroups.empty() ? 0u : extras->smoothingGroups[f];
-            face.valid = abc[0] < vertexCount && abc[1] < vertexCount && abc[2] < vertexCount;
-        }
-        for (std::size_t g = 0; g < extras->faceGroups.size(); ++g)
-            groups.push_back({materialOf(model, mesh.faceGroups[g].materialIndex),
-                              {extras->faceGroups[g].faces.begin(), extras->faceGroups[g].faces.end()}});
-        buildMesh(out, mesh, faces, extras->smoothingGroups.empty(), groups, groups.empty(), prepared, transforms);
-        return;
-    }
-    // Extras of another file: the groups' own triangles, creased by angle.
-    for (const Model_3DS::FaceGroup& group : mesh.faceGroups) {
-        Group g{materialOf(model, group.materialIndex), {}};
-        for (std::size_t i = 0; i + 2 < group.indices.size(); i += 3) {
-            g.faces.push_back(std::uint32_t(faces.size()));
-            const std::uint16_t* abc = &group.indices[i];
-            faces.push_back({{abc[0], abc[1], abc[2]}, 1u,
-                             abc[0] < vertexCount && abc[1] < vertexCount && abc[2] < vertexCount});
-        }
-        groups.push_back(std::move(g));
-    }
-    if (groups.empty()) {
-        const std::size_t faceCount = std::min(mesh.faceIndices.size() / 3, std::size_t(std::max(0, mesh.faceIndexCount / 3)));
-        for (std::size_t f = 0; f < faceCount; ++f) {
-            const std::uint16_t* abc = &mesh.faceIndices[3 * f];
-            faces.push_back({{abc[0], abc[1], abc[2]}, 1u,
-                             abc[0] < vertexCount && abc[1] < vertexCount && abc[2] < vertexCount});
-        }
-    }
-    buildMesh(out, mesh, faces, true, groups, groups.empty(), prepared, transforms);
+    for (std::size_t g = 0; g < extras.faceGroups.size() && g < mesh.faceGroups.size(); ++g)
+        groups.push_back({materialOf(file.materials.size(), mesh.faceGroups[g].materialIndex),
+                          {extras.faceGroups[g].faces.begin(), extras.faceGroups[g].faces.end()}});
+    buildMesh(out, mesh, faces, !smoothing, groups, groups.empty(), prepared, transforms);
 }
 
 } // namespace
@@ -546,26 +497,47 @@ void prepareMesh(PreparedMesh& out, const Model_3DS& model, const Model_3DS::Mes
 long long PreparedModel::triangleCount() const
 {
     long long triangles = 0;
-    for (const PreparedMesh& mesh : meshes)
+    for (const PreparedModel::Mesh& mesh : meshes)
         triangles += static_cast<long long>(mesh.indices.size() / 3);
     return triangles;
 }
 
-PreparedModel prepareModel(const Model_3DS& model, const Model3dsExtras& extras)
+std::string PreparedModel::Material::unreadableMapWarning() const
 {
-    PreparedModel prepared;
-    const bool materialsMatch = extras.materials.size() == model.materials.size();
-    std::vector<UvTransform> transforms(model.materials.size());
-    for (std::size_t i = 0; i < model.materials.size(); ++i)
-        prepared.materials.push_back(prepareMaterial(model, model.materials[i],
-                                                     materialsMatch ? &extras.materials[i] : nullptr,
-                                                     transforms[i], prepared.warnings));
-    const bool meshesMatch = extras.meshes.size() == model.meshes.size();
-    prepared.meshes.resize(model.meshes.size());
-    for (std::size_t i = 0; i < model.meshes.size(); ++i)
-        prepareMesh(prepared.meshes[i], model, model.meshes[i], meshesMatch ? &extras.meshes[i] : nullptr, prepared,
-                    transforms);
-    return prepared;
+    return "material \"" + name + "\": map " + map.fileName + " cannot be read as an image";
 }
 
-} // namespace kv248::tools
+std::vector<bool> PreparedModel::readableMaps() const
+{
+    std::map<std::string, bool> byPath;
+    std::vector<bool> readable(materials.size(), false);
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        const std::string& path = materials[i].map.path;
+        if (path.empty())
+            continue;
+        const auto known = byPath.find(path);
+        readable[i] = known != byPath.end() ? known->second : (byPath[path] = Picture().read(path));
+    }
+    return readable;
+}
+
+Bounds PreparedModel::bounds() const
+{
+    Bounds box;
+    for (const Mesh& mesh : meshes)
+        for (std::size_t i = 0; i + 2 < mesh.positions.size(); i += 3)
+            box.include(&mesh.positions[i]);
+    return box;
+}
+
+PreparedModel::PreparedModel(const Model3dsFile& file)
+{
+    std::vector<UvTransform> transforms(file.materials.size());
+    for (std::size_t i = 0; i < file.materials.size(); ++i)
+        materials.push_back(prepareMaterial(file, file.materials[i], file.extras.materials[i], transforms[i], warnings));
+    meshes.resize(file.meshes.size());
+    for (std::size_t i = 0; i < file.meshes.size(); ++i)
+        prepareMesh(meshes[i], file, i, *this, transforms);
+}
+
+} // namespace kv248

@@ -1,4 +1,4 @@
-#include "HeadlessGL.h"
+#include "kv248/view/HeadlessGLContext.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

@@ -1,8 +1,8 @@
-#include "HeadLight.h"
+#include "kv248/scene/HeadLight.h"
 
 #include <GL/gl.h>
 
-namespace kv248::tools {
+namespace kv248 {
 
 void HeadLight::render(float value)
 {
@@ -12,4 +12,4 @@ void HeadLight::render(float value)
     glPopMatrix();
 }
 
-} // namespace kv248::tools
+} // namespace kv248

@@ -1,4 +1,4 @@
-#include "OrbitCamera.h"
+#include "kv248/view/OrbitCamera.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -6,11 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "DemoScene.h"
-#include "ViewState.h"
-#include "kv248/scene/SceneGraph.h"
-
-namespace kv248::tools {
+namespace kv248 {
 
 namespace {
 
@@ -26,13 +22,7 @@ double withinOneTurn(double degrees)
 
 void OrbitCamera::reset()
 {
-    yaw = 0.0;
-    pitch = startPitch;
-    distance = startDistance;
-    turning = true;
-    app::fov = 60.0f;
-    app::xOffset = 0.0f;
-    app::yOffset = 0.0f;
+    *this = OrbitCamera();
 }
 
 void OrbitCamera::setYaw(double degrees)
@@ -57,14 +47,14 @@ void OrbitCamera::zoom(double steps)
     distance = std::clamp(distance * std::pow(0.9, steps), minDistance, maxDistance);
 }
 
-void OrbitCamera::pan(int dx, int dy, int viewportHeight) const
+void OrbitCamera::pan(int dx, int dy, int viewportHeight)
 {
     if (viewportHeight <= 0)
         return;
     // Eye units per pixel in the plane of the centre, so the scene keeps up with the pointer.
-    const double unitsPerPixel = 2.0 * distance * std::tan(app::fov * pi / 360.0) / viewportHeight;
-    app::xOffset += float(dx * unitsPerPixel);
-    app::yOffset -= float(dy * unitsPerPixel);
+    const double unitsPerPixel = 2.0 * distance * std::tan(fov * pi / 360.0) / viewportHeight;
+    xOffset += float(dx * unitsPerPixel);
+    yOffset -= float(dy * unitsPerPixel);
 }
 
 double OrbitCamera::verticalFov(double fov, int width, int height)
@@ -76,28 +66,22 @@ double OrbitCamera::verticalFov(double fov, int width, int height)
     return std::min(179.0, 2.0 * std::atan(std::tan(fov * pi / 360.0) / aspect) * 180.0 / pi);
 }
 
-void OrbitCamera::drawFrame(int width, int height) const
+void OrbitCamera::apply(int width, int height) const
 {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     const double aspect = width > 0 && height > 0 ? double(width) / height : 1.0;
-    // The scene fits a sphere of radius 5 about the origin; the pan moves it
-    // across the view, not along it. A depth range about it keeps the 16
-    // depth bits where the model is.
-    gluPerspective(verticalFov(app::fov, width, height), aspect, std::max(0.1, distance - 6.0), distance + 6.0);
+    // The framed model fits a sphere of radius 5 about the origin; the pan
+    // moves it across the view, not along it. A depth range about it keeps
+    // the 16 depth bits where the model is.
+    gluPerspective(verticalFov(fov, width, height), aspect, std::max(0.1, distance - 6.0), distance + 6.0);
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     gluLookAt(0.0, 0.0, distance, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
-    glTranslatef(app::xOffset, app::yOffset, 0.0f);
+    glTranslatef(xOffset, yOffset, 0.0f);
     glRotated(pitch, 1.0, 0.0, 0.0);
     glRotated(yaw, 0.0, 1.0, 0.0);
-
-    glColor3f(0.0f, 1.0f, 0.0f);
-    if (app::sg)
-        app::sg->renderScene(0);
 }
 
-} // namespace kv248::tools
+} // namespace kv248

@@ -1,85 +1,66 @@
-#include "ModelNode.h"
+#include "kv248/scene/ModelNode.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <iostream>
 #include <map>
+#include <utility>
 
-#include "kv248/model/Model3dsExtras.h"
-#include "kv248/model/Model_3DS.h"
+#include "kv248/model/Model3dsFile.h"
 #include "kv248/texture/GLTexture.h"
+#include "kv248/texture/Picture.h"
 
 #ifndef GL_CLAMP_TO_EDGE
 #define GL_CLAMP_TO_EDGE 0x812F
 #endif
 
-namespace kv248::tools {
+namespace kv248 {
 
 namespace {
 
-std::string lowerCased(std::string text)
+PreparedModel preparedFrom(const std::string& path)
 {
-    // As GLTexture keeps its file name.
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
-
-/// Whether `texture` holds the image Model_3DS loaded into it rather than
-/// the single-colour texture it makes for a map that does not load.
-bool holdsLoadedImage(const GLTexture& texture)
-{
-    if (texture.texture == 0 || texture.width <= 0)
-        return false;
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glBindTexture(GL_TEXTURE_2D, texture.texture);
-    GLint width = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
-    // The upload scales to powers of two no larger than the image.
-    return width > 2 || texture.width <= 2;
+    Model3dsFile file;
+    file.read(path);
+    return PreparedModel(file);
 }
 
 } // namespace
 
-ModelNode::ModelNode(const std::string& path) : Model(path)
+ModelNode::ModelNode(PreparedModel model) : prepared_(std::move(model))
 {
-    Model3dsExtras extras;
-    extras.read(modelData->fileName.empty() ? path : modelData->fileName);
-    prepared_ = prepareModel(*modelData, extras);
-    warnings_ = prepared_.warnings;
+    makeTextures();
+}
 
+ModelNode::ModelNode(const std::string& path) : ModelNode(preparedFrom(path)) {}
+
+void ModelNode::makeTextures()
+{
+    warnings_ = prepared_.warnings;
     // One texture per map file, whichever materials name it.
     std::map<std::string, unsigned int> byPath;
     textures_.assign(prepared_.materials.size(), 0);
     for (std::size_t i = 0; i < prepared_.materials.size(); ++i) {
-        const PreparedMaterial::Map& map = prepared_.materials[i].map;
+        const PreparedModel::Material::Map& map = prepared_.materials[i].map;
         if (map.path.empty())
             continue;
         const auto known = byPath.find(map.path);
         if (known != byPath.end()) {
             textures_[i] = known->second;
         } else {
-            // The map Model_3DS loaded for the same material, when it is this file.
-            const GLTexture& loaded = modelData->materials[i].texture;
-            const bool tried = loaded.fileName == lowerCased(modelData->directoryPrefix + map.fileName);
-            if (tried && holdsLoadedImage(loaded)) {
-                textures_[i] = loaded.texture;
-            } else if (!tried) {
-                GLTexture own;
-                std::string name = map.path;
-                own.Load(name.data());
-                textures_[i] = own.texture;
-                if (own.texture != 0)
-                    ownTextures_.push_back(own.texture);
+            Picture picture;
+            if (picture.read(map.path)) {
+                GLTexture texture;
+                texture.LoadPicture(picture);
+                textures_[i] = texture.texture;
+                if (texture.texture != 0)
+                    ownTextures_.push_back(texture.texture);
             }
             byPath[map.path] = textures_[i];
         }
         if (textures_[i] == 0)
-            warnings_.push_back("material \"" + prepared_.materials[i].name + "\": map " + map.fileName
-                                + " cannot be read as an image");
+            warnings_.push_back(prepared_.materials[i].unreadableMapWarning());
     }
 }
 
@@ -89,10 +70,14 @@ ModelNode::~ModelNode()
         glDeleteTextures(GLsizei(ownTextures_.size()), ownTextures_.data());
 }
 
+void ModelNode::update(float)
+{
+    std::cout << "Updating a Model " << std::endl;
+}
+
 void ModelNode::render(float)
 {
-    const Model_3DS& model = *modelData;
-    if (!model.visible)
+    if (!visible)
         return;
 
     // What the scene set, to scale by and to put back.
@@ -119,13 +104,13 @@ void ModelNode::render(float)
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
 
     glPushMatrix();
-    glTranslatef(model.position.x, model.position.y, model.position.z);
-    glRotatef(model.rotation.x, 1.0f, 0.0f, 0.0f);
-    glRotatef(model.rotation.y, 0.0f, 1.0f, 0.0f);
-    glRotatef(model.rotation.z, 0.0f, 0.0f, 1.0f);
-    glScalef(model.scale, model.scale, model.scale);
+    glTranslatef(position.x(), position.y(), position.z());
+    glRotatef(rotation.x(), 1.0f, 0.0f, 0.0f);
+    glRotatef(rotation.y(), 0.0f, 1.0f, 0.0f);
+    glRotatef(rotation.z(), 0.0f, 0.0f, 1.0f);
+    glScalef(scale, scale, scale);
     glEnableClientState(GL_VERTEX_ARRAY);
-    if (model.lighting)
+    if (lighting)
         glEnableClientState(GL_NORMAL_ARRAY);
 
     drawPass(false, twoSided);
@@ -160,17 +145,16 @@ void ModelNode::render(float)
 
 void ModelNode::drawPass(bool transparent, int sceneTwoSided)
 {
-    const Model_3DS& model = *modelData;
     // Faces without material are opaque.
-    const auto inPass = [&](const PreparedPrimitive& p) {
+    const auto inPass = [&](const PreparedModel::Primitive& p) {
         return (p.material >= 0 && prepared_.materials[std::size_t(p.material)].transparent()) == transparent;
     };
     for (std::size_t m = 0; m < prepared_.meshes.size(); ++m) {
-        const PreparedMesh& mesh = prepared_.meshes[m];
+        const PreparedModel::Mesh& mesh = prepared_.meshes[m];
         if (std::none_of(mesh.primitives.begin(), mesh.primitives.end(), inPass))
             continue;
         glVertexPointer(3, GL_FLOAT, 0, mesh.positions.data());
-        if (model.lighting)
+        if (lighting)
             glNormalPointer(GL_FLOAT, 0, mesh.normals.data());
         if (!mesh.texCoords.empty()) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -178,18 +162,10 @@ void ModelNode::drawPass(bool transparent, int sceneTwoSided)
         } else {
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
-        const Model_3DS::Mesh* placement = m < model.meshes.size() ? &model.meshes[m] : nullptr;
-        glPushMatrix();
-        if (placement) {
-            glTranslatef(placement->position.x, placement->position.y, placement->position.z);
-            glRotatef(placement->rotation.z, 0.0f, 0.0f, 1.0f);
-            glRotatef(placement->rotation.y, 0.0f, 1.0f, 0.0f);
-            glRotatef(placement->rotation.x, 1.0f, 0.0f, 0.0f);
-        }
-        for (const PreparedPrimitive& primitive : mesh.primitives) {
+        for (const PreparedModel::Primitive& primitive : mesh.primitives) {
             if (!inPass(primitive))
                 continue;
-            const PreparedMaterial* material =
+            const PreparedModel::Material* material =
                 primitive.material >= 0 ? &prepared_.materials[std::size_t(primitive.material)] : nullptr;
             const GLuint texture = material && !mesh.texCoords.empty() ? textures_[std::size_t(primitive.material)] : 0;
             GLfloat ambient[4];
@@ -225,8 +201,7 @@ void ModelNode::drawPass(bool transparent, int sceneTwoSided)
             glDrawElements(GL_TRIANGLES, GLsizei(primitive.indexCount), GL_UNSIGNED_INT,
                            mesh.indices.data() + primitive.firstIndex);
         }
-        glPopMatrix();
     }
 }
 
-} // namespace kv248::tools
+} // namespace kv248

@@ -1,11 +1,11 @@
 /// @file
-/// @brief A file the tools write: built beside its target and renamed into place only when complete.
+/// @brief A file written so that a failure leaves what was at its path untouched: built beside its target and renamed into place only when complete.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
-namespace kv248::tools {
+namespace kv248 {
 
 /// Writing an output file so that a failure leaves what was at its path
 /// untouched. The bytes go to a new temporary file in the target's own
@@ -45,4 +45,4 @@ private:
     std::string temporary_; ///< empty when the target is written directly
 };
 
-} // namespace kv248::tools
+} // namespace kv248

@@ -1,0 +1,158 @@
+#include "kv248/texture/Picture.h"
+
+#include <GL/gl.h>
+#include <png.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "kv248/platform/FileOpen.h"
+#include "kv248/platform/OutputFile.h"
+#include "kv248/platform/PathNames.h"
+#include "kv248/texture/ImageFileReader.h"
+#include "kv248/texture/PixelReaders.h"
+
+namespace kv248 {
+
+namespace {
+
+constexpr const char* notAnImage = "not an image this toolkit reads";
+
+// `height` rows of `width` × `channels` bytes, `stride` apart, into the
+// picture bottom row first.
+void takeRows(Picture& picture, const unsigned char* rows, int width, int height, int channels, std::size_t stride,
+              bool topFirst)
+{
+    picture = Picture(width, height, channels);
+    const std::size_t row = std::size_t(width) * std::size_t(channels);
+    for (int y = 0; y < height; ++y) {
+        const int from = topFirst ? height - 1 - y : y;
+        std::memcpy(&picture.bytes[std::size_t(y) * row], rows + std::size_t(from) * stride, row);
+    }
+}
+
+// Which reader is told by the signature, as a map's name can lie; a TGA has
+// none, so its name tells.
+bool decode(detail::ByteSource& source, const std::string& name, Picture& picture, std::string* why)
+{
+    unsigned char start[18] = {};
+    const std::size_t got = source.readAt(0, start, sizeof start);
+    const auto starts = [&](const char* signature, std::size_t length) {
+        return got >= length && std::memcmp(start, signature, length) == 0;
+    };
+    bool loaded = false;
+    if (starts("\x89PNG\r\n\x1a\n", 8) || starts("\xff\xd8\xff", 3) || starts("GIF8", 4)) {
+        const detail::ImagePixels image = detail::readImageFile(source);
+        if (image.loaded) {
+            takeRows(picture, image.pixels.get(), image.width, image.height, image.channels,
+                     std::size_t(image.width) * std::size_t(image.channels), false);
+            loaded = true;
+        }
+    } else if (starts("BM", 2)) {
+        const detail::BmpPixels bmp = detail::readBmp(source);
+        if (bmp.outcome == detail::BmpPixels::loaded) {
+            takeRows(picture, bmp.pixels.get(), bmp.width, bmp.height, 3,
+                     std::size_t(detail::bmpRowStride(std::uint64_t(bmp.width))), false);
+            loaded = true;
+        }
+    } else if (hasExtension(name, ".tga")) {
+        const detail::TgaPixels tga = detail::readTga(source);
+        if (tga.loaded) {
+            // Bit 5 of the descriptor: the rows are stored from the top.
+            const bool topFirst = got > 17 && (start[17] & 0x20) != 0;
+            takeRows(picture, tga.pixels.get(), tga.width, tga.height, tga.bytesPerPixel,
+                     std::size_t(tga.width) * std::size_t(tga.bytesPerPixel), topFirst);
+            loaded = true;
+        }
+    }
+    if (!loaded) {
+        picture = Picture();
+        if (why)
+            *why = notAnImage;
+    }
+    return loaded;
+}
+
+} // namespace
+
+Picture::Picture(int width, int height, int channels)
+    : width(width), height(height), channels(channels),
+      bytes(std::size_t(width > 0 ? width : 0) * std::size_t(height > 0 ? height : 0)
+            * std::size_t(channels > 0 ? channels : 0))
+{
+}
+
+bool Picture::read(const std::string& path, std::string* why)
+{
+    *this = Picture();
+    std::FILE* file = openRegularFile(path, why);
+    if (!file)
+        return false;
+    detail::FileSource source(file);
+    const bool loaded = decode(source, path, *this, why);
+    std::fclose(file);
+    return loaded;
+}
+
+bool Picture::read(const unsigned char* data, std::size_t size, const std::string& name, std::string* why)
+{
+    *this = Picture();
+    detail::MemorySource source(data, size);
+    return decode(source, name, *this, why);
+}
+
+Picture Picture::fromFramebuffer(int width, int height, int channels)
+{
+    Picture picture(width, height, channels);
+    GLint previousAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &previousAlignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, channels == 4 ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, picture.bytes.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, previousAlignment);
+    return picture;
+}
+
+bool Picture::writePng(std::FILE* stream, std::string& error) const
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    // A negative stride hands libpng the rows from the last one up.
+    const png_int_32 stride = -png_int_32(channels * width);
+    if (!png_image_write_to_stdio(&image, stream, 0, bytes.data(), stride, nullptr)) {
+        error = image.message;
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
+bool Picture::savePng(const std::string& path, std::string& error) const
+{
+    OutputFile out;
+    return out.open(path, error) && writePng(out.stream(), error) && out.commit(error);
+}
+
+bool Picture::saveNewPng(const std::string& directory, const std::string& stem, std::string& path,
+                         std::string& error) const
+{
+    // The picture is written once; only the name it is moved to changes.
+    OutputFile out;
+    const std::string base = (directory.empty() ? std::string(".") : directory) + "/" + stem;
+    if (!out.open(base + ".png", error) || !writePng(out.stream(), error))
+        return false;
+    for (int n = 1; n <= 100000; ++n) {
+        path = n == 1 ? base + ".png" : base + "-" + std::to_string(n) + ".png";
+        if (out.commitAsNew(path, error))
+            return true;
+        if (error != std::strerror(EEXIST))
+            return false;
+    }
+    error = "no free name for " + base + ".png";
+    return false;
+}
+
+} // namespace kv248

@@ -1,0 +1,79 @@
+/// @file
+/// @brief Pixels in memory: a decoded image file, or a picture read back from GL, and PNG files written from it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kv248 {
+
+/// An 8-bit RGB or RGBA picture: rows packed tightly, the bottom row first,
+/// which is the order GL uploads and reads back. The value that maps are
+/// decoded into (for drawing them, converting them or telling whether they
+/// can be read) and that offscreen rendering gives.
+///
+/// Reading decodes, whatever the name says, PNG and GIF (its first frame)
+/// through stb_image and baseline or progressive JPEG through libjpeg, told
+/// by their signatures, BMP (24-bit, as Image reads it, told by "BM"), and
+/// uncompressed 24- and 32-bit TGA (for a name ending in .tga in any case),
+/// with either origin: a TGA stored top row first (bit 5 of its descriptor)
+/// is turned upright. Alpha is kept where the image has it (4 channels),
+/// grey becomes RGB. Each reader's bounds hold (at most 16384 pixels a side
+/// and 64 Mi pixels; no larger a picture than the file could hold).
+///
+/// Failure contract: read leaves the picture empty and says why; it never
+/// aborts and never blocks on a FIFO or a device (only regular files are
+/// opened). Writing a PNG replaces the file at the path whole or not at
+/// all (OutputFile).
+class Picture {
+public:
+    int width = 0;    ///< Pixels in a row.
+    int height = 0;   ///< Rows.
+    int channels = 0; ///< 3 for RGB, 4 for RGBA; 0 for an empty picture.
+    /// width × height × channels bytes, the bottom row first.
+    std::vector<std::uint8_t> bytes;
+
+    Picture() = default;
+    /// A picture of the given size, every byte 0.
+    Picture(int width, int height, int channels);
+
+    /// True for a picture without pixels.
+    bool empty() const { return bytes.empty(); }
+    /// The `channels` bytes of the pixel at column x of row y (row 0 the
+    /// bottom one); x and y must be inside the picture.
+    const std::uint8_t* pixel(int x, int y) const
+    {
+        return bytes.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * std::size_t(channels);
+    }
+
+    /// Decodes the image file at `path` (opened exactly as named). False,
+    /// with the picture empty and the reason in `why` when given ("not an
+    /// image this toolkit reads", or the system's reason it cannot be
+    /// opened), when it cannot be read.
+    bool read(const std::string& path, std::string* why = nullptr);
+    /// Decodes an image file's bytes; `name` tells a TGA (it has no
+    /// signature) by its extension.
+    bool read(const unsigned char* data, std::size_t size, const std::string& name, std::string* why = nullptr);
+
+    /// Reads back the current framebuffer's colour buffer (the one
+    /// glReadBuffer names) from its lower left corner, RGB or RGBA; the pack
+    /// alignment is put back as it was. Needs a current GL context.
+    static Picture fromFramebuffer(int width, int height, int channels);
+
+    /// Writes the picture as an 8-bit PNG, top row first, to an open stream.
+    /// False with libpng's reason in `error`.
+    bool writePng(std::FILE* stream, std::string& error) const;
+    /// Writes the picture as a PNG at `path`, replacing what is there only
+    /// once the new file is whole (OutputFile). False with the reason.
+    bool savePng(const std::string& path, std::string& error) const;
+    /// Writes the picture as a PNG in `directory` under the first of
+    /// STEM.png, STEM-2.png, STEM-3.png... that does not exist, never
+    /// replacing a file (not even one made meanwhile by another program).
+    /// Sets `path` to the name used; false with the reason.
+    bool saveNewPng(const std::string& directory, const std::string& stem, std::string& path,
+                    std::string& error) const;
+};
+
+} // namespace kv248

@@ -1,0 +1,52 @@
+/// @file
+/// @brief Pictures of a scene graph without a display: a headless GL context, a camera, and the pixels read back.
+#pragma once
+
+#include <string>
+
+#include "kv248/texture/Picture.h"
+#include "kv248/view/HeadlessGLContext.h"
+
+namespace kv248 {
+
+class OrbitCamera;
+class SceneGraph;
+
+/// Renders scene graphs into pictures of one size, in a headless GL context
+/// of its own (HeadlessGLContext: Mesa through EGL, no display needed), made
+/// current when the renderer is built. Everything that makes textures for
+/// the scene (ModelNode, Model, Texture) must be built while it is current.
+///
+/// A picture has 3 channels, or 4 for a renderer with alpha, whose
+/// background then keeps the clear colour's alpha (0 gives a transparent
+/// background). Where no context can be made (no EGL device), valid() is
+/// false and error() says why in one line.
+class OffscreenRenderer {
+public:
+    /// A renderer of width × height pictures, with an alpha channel when asked.
+    OffscreenRenderer(int width, int height, bool withAlpha = false);
+
+    /// False when no context could be made.
+    bool valid() const { return context_.valid(); }
+    /// Why no context could be made; empty for a valid renderer.
+    const std::string& error() const { return context_.error(); }
+    /// The pictures' width.
+    int width() const { return context_.width(); }
+    /// The pictures' height.
+    int height() const { return context_.height(); }
+    /// The context, to make it current again after another one was.
+    HeadlessGLContext& context() { return context_; }
+
+    /// Sets the viewport to the whole picture, clears colour and depth,
+    /// loads the camera's projection and modelview, renders the graph's
+    /// scene (renderScene(0)) and reads the colour buffer back. The GL state
+    /// the scene needs (ModelScene::setUpGL, or the scene's own) is the
+    /// caller's. Empty when the renderer is not valid.
+    Picture render(SceneGraph& graph, const OrbitCamera& camera);
+
+private:
+    HeadlessGLContext context_;
+    bool withAlpha_;
+};
+
+} // namespace kv248

@@ -1,0 +1,77 @@
+#include "ModelInfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kv248/model/Model3dsFile.h"
+#include "kv248/model/PreparedModel.h"
+
+namespace kv248::tools {
+
+ModelSummary summariseModel(const Model3dsFile& file, const PreparedModel& prepared, const std::vector<bool>& readable,
+                            std::vector<std::string> warnings)
+{
+    ModelSummary summary;
+    // Its objects as the file holds them, its materials as they are drawn:
+    // a map counts as missing when it does not show (not found, or not an
+    // image).
+    for (const Model_3DS::Mesh& mesh : file.meshes)
+        summary.objects.push_back({mesh.name, mesh.vertexCount, mesh.faceIndexCount / 3});
+    for (std::size_t i = 0; i < prepared.materials.size(); ++i) {
+        const PreparedModel::Material& material = prepared.materials[i];
+        ModelSummary::MaterialInfo info;
+        info.name = material.name;
+        for (int c = 0; c < 3; ++c)
+            info.diffuse[c] = static_cast<unsigned char>(std::lround(std::clamp(material.diffuse[c], 0.0f, 1.0f) * 255.0f));
+        info.map = material.map.fileName;
+        info.mapMissing = !info.map.empty() && !(i < readable.size() && readable[i]);
+        summary.materials.push_back(info);
+    }
+    summary.triangles = prepared.triangleCount();
+    summary.warnings = std::move(warnings);
+    return summary;
+}
+
+ModelSummary summariseModel(const Model3dsFile& file, const PreparedModel& prepared)
+{
+    const std::vector<bool> readable = prepared.readableMaps();
+    std::vector<std::string> warnings = prepared.warnings;
+    for (std::size_t i = 0; i < prepared.materials.size(); ++i)
+        if (!prepared.materials[i].map.path.empty() && !readable[i])
+            warnings.push_back(prepared.materials[i].unreadableMapWarning());
+    return summariseModel(file, prepared, readable, std::move(warnings));
+}
+
+std::string describeModel(const std::string& name, const ModelSummary& summary)
+{
+    long long vertices = 0;
+    long long faces = 0;
+    for (const ModelSummary::Object& object : summary.objects) {
+        vertices += object.vertices;
+        faces += object.faces;
+    }
+    std::string text = name + ": " + std::to_string(summary.objects.size()) + " objects, "
+                       + std::to_string(vertices) + " vertices, " + std::to_string(faces) + " faces, "
+                       + std::to_string(summary.materials.size()) + " materials\n";
+    for (const ModelSummary::Object& object : summary.objects)
+        text += "  object \"" + object.name + "\": " + std::to_string(object.vertices) + " vertices, "
+                + std::to_string(object.faces) + " faces\n";
+    std::vector<std::string> missing;
+    for (const ModelSummary::MaterialInfo& material : summary.materials) {
+        text += "  material \"" + material.name + "\": diffuse " + std::to_string(material.diffuse[0]) + " "
+                + std::to_string(material.diffuse[1]) + " " + std::to_string(material.diffuse[2]);
+        if (!material.map.empty())
+            text += ", map " + material.map + (material.mapMissing ? " (missing)" : "");
+        text += "\n";
+        if (material.mapMissing && std::find(missing.begin(), missing.end(), material.map) == missing.end())
+            missing.push_back(material.map);
+    }
+    text += "  missing maps:";
+    if (missing.empty())
+        text += " none";
+    for (const std::string& map : missing)
+        text += " " + map;
+    return text + "\n";
+}
+
+} // namespace kv248::tools
