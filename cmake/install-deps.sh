@@ -17,7 +17,7 @@ test_packages=(
   libx11-dev python3
   shared-mime-info xdg-utils libglib2.0-bin
   g++-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64
-  f3d assimp-utils hyperfine gl-117-data
+  f3d assimp-utils hyperfine gl-117-data strace
   doxygen
 )
 

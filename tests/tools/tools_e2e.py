@@ -201,6 +201,7 @@ class Paths:
         self.view = arguments.view
         self.snapshot = arguments.snapshot
         self.thumbnailer = arguments.thumbnailer
+        self.convert = arguments.convert
         self.close_request = arguments.close_request
         self.send_drop = arguments.send_drop
         self.build = arguments.build
@@ -677,6 +678,40 @@ def tools_help_and_version_everywhere(paths):
     text = run_for_failure([paths.view, "--help"], without_display()).stdout.decode()
     if "F12" not in text or "Page Down" not in text:
         raise Failure("kv248-view --help does not list the bindings: %r" % text)
+
+
+def opened_paths(command):
+    """The paths a command opens (strace), or None when it cannot be traced here."""
+    if not shutil.which("strace"):
+        return None
+    with tempfile.TemporaryDirectory() as scratch:
+        log = os.path.join(scratch, "trace")
+        result = run_for_failure(["strace", "-f", "-qq", "-e", "trace=open,openat", "-o", log] + command,
+                                 without_display())
+        if result.returncode != 0 or not os.path.exists(log):
+            raise Failure("%s under strace: exit code %d, %r" % (command[0], result.returncode, result.stderr))
+        with open(log, errors="replace") as f:
+            return re.findall(r'open(?:at)?\((?:[^,]*, )?"([^"]*)"', f.read())
+
+
+def tools_reading_opens_no_gl_driver(paths):
+    """Reading a model needs no GL: the converter and --info open nothing of Mesa's drivers."""
+    if subprocess.run(["strace", "-qq", "-o", os.devnull, "true"], stdout=subprocess.DEVNULL,
+                      stderr=subprocess.DEVNULL).returncode != 0 if shutil.which("strace") else True:
+        raise Skip("strace cannot trace here")
+    # Where the drivers are: the directory of what a snapshot, which draws, opens.
+    with Scratch() as scratch:
+        drawn = opened_paths([paths.snapshot, "--model", paths.rifle, "-o", scratch.file("a.png")])
+        drivers = sorted({os.path.dirname(p) for p in drawn if p.endswith("_dri.so")})
+        if not drivers:
+            raise Failure("the snapshot opened no *_dri.so: the check would prove nothing")
+        commands = [[paths.view, "--info", paths.rifle]]
+        if paths.convert != "none":
+            commands.append([paths.convert, paths.rifle, scratch.file("a.glb")])
+        for command in commands:
+            opened = [p for p in opened_paths(command) if any(p.startswith(d + "/") for d in drivers)]
+            if opened:
+                raise Failure("%s opened %s" % (" ".join(command), opened[0]))
 
 
 # The snapshot.
@@ -1205,6 +1240,7 @@ def main():
     parser.add_argument("--view", required=True)
     parser.add_argument("--snapshot", required=True)
     parser.add_argument("--thumbnailer", required=True)
+    parser.add_argument("--convert", default="none")
     parser.add_argument("--close-request", required=True)
     parser.add_argument("--send-drop", required=True)
     parser.add_argument("--build", required=True)
