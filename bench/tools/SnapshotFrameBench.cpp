@@ -17,8 +17,8 @@
 
 #include "DemoScene.h"
 #include "FrameRuns.h"
-#include "HeadlessGL.h"
-#include "ModelScene.h"
+#include "ShownModel.h"
+#include "kv248/view/HeadlessGLContext.h"
 
 namespace {
 
@@ -49,17 +49,21 @@ void modelScene(benchmark::State& state, const std::string& path)
 {
     context(int(state.range(0)));
     std::string error;
-    const kv248::tools::ModelSummary* summary = kv248::tools::initModelGL(path, error);
-    if (!summary) {
+    const std::unique_ptr<kv248::tools::ShownModel> shown = kv248::tools::showModel(path, error);
+    if (!shown) {
         state.SkipWithError(error.c_str());
         return;
     }
+    // In the shell's graph, drawn by its own frame.
+    kv248::ModelScene::setUpGL();
+    kv248::app::sg = &shown->scene->graph();
     double vertices = 0;
-    for (const kv248::tools::ModelSummary::Object& object : summary->objects)
+    for (const kv248::tools::ModelSummary::Object& object : shown->summary.objects)
         vertices += double(object.vertices);
     state.counters["vertices"] = vertices;
-    state.counters["triangles"] = double(summary->triangles);
+    state.counters["triangles"] = double(shown->summary.triangles);
     kv248::bench::runFrames(state);
+    kv248::app::sg = nullptr;
 }
 
 bool exists(const std::string& path)
