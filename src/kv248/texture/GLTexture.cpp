@@ -7,6 +7,7 @@
 #include <new>
 
 #include "kv248/platform/FileLookup.h"
+#include "kv248/platform/PathNames.h"
 #include "kv248/platform/ResourceRegistry.h"
 #include "kv248/texture/ImageFileReader.h"
 #include "kv248/texture/PixelReaders.h"
@@ -15,28 +16,6 @@
 namespace kv248 {
 
 namespace {
-
-std::string lowerCased(const char* name)
-{
-    std::string copy(name);
-    for (char& c : copy)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return copy;
-}
-
-// The text from the first character after any leading quotes up to the next
-// quote; names without quotes stay as they are.
-std::string withoutQuotes(const std::string& name)
-{
-    if (name.find('"') == std::string::npos)
-        return name;
-    const std::size_t begin = name.find_first_not_of('"');
-    if (begin == std::string::npos)
-        return {};
-    const std::size_t end = name.find('"', begin);
-    return name.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-}
 
 bool contains(const std::string& text, const char* part)
 {
@@ -78,7 +57,7 @@ void GLTexture::Load(char* name)
 {
     if (!name)
         return;
-    fileName = withoutQuotes(lowerCased(name));
+    fileName = withoutQuotes(lowerCasedAscii(name));
     if (fileName.empty())
         return;
     const std::string given = withoutQuotes(name);
@@ -95,7 +74,7 @@ void GLTexture::LoadFromResource(char* name)
 {
     if (!name)
         return;
-    fileName = lowerCased(name);
+    fileName = lowerCasedAscii(name);
     if (contains(fileName, ".bmp"))
         LoadBMPResource(name);
     if (contains(fileName, ".tga"))
