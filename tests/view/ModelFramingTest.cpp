@@ -16,6 +16,7 @@
 namespace kv248 {
 namespace {
 
+constexpr double pi = 3.14159265358979323846;
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
@@ -51,11 +52,11 @@ bool insideTheView(const Model_3DS& model, const float* v, double angle)
     const double x = double(model.position.x) + double(model.scale) * v[0];
     const double y = double(model.position.y) + double(model.scale) * v[1];
     const double z = double(model.position.z) + double(model.scale) * v[2];
-    const double a = angle * M_PI / 180.0;
+    const double a = angle * pi / 180.0;
     const double tx = x * std::cos(a) + z * std::sin(a);
     const double tz = -x * std::sin(a) + z * std::cos(a);
     const double depth = 10.0 - tz;
-    const double edge = std::tan(M_PI / 6.0);
+    const double edge = std::tan(pi / 6.0);
     return depth > 0.1 && std::fabs(tx) / depth < 0.95 * edge && std::fabs(y) / depth < 0.95 * edge;
 }
 
