@@ -167,13 +167,26 @@ profile_inclusive() { # TAG PROGRAM FILTER
   program=$(find_program "$2")
   [ -n "$program" ] || return 0
   perf record -q --call-graph dwarf,16384 -o "$work/$1-inclusive.perf" -- "$program" --benchmark_filter="$3" --benchmark_min_time=1 > /dev/null 2>&1 || return 0
-  perf report -q -i "$work/$1-inclusive.perf" --children --sort symbol -g none --percent-limit 1.5 2> /dev/null |
-    grep '%' | grep -E 'kv248::|glu|filesystem' | sed -e 's/ *- *- *$//' -e 's/  \{2,\}/  /g' |
-    sed -E 's/WalkChunks<kv248::Model_3DS::([A-Za-z]+)\(.*$/WalkChunks (under \1)/' | head -24 > "$work/profile-$1-inclusive.txt" || true
+  # By comm as well: by symbol alone perf splits one function's samples in
+  # two rows. Demangled with their parameters, so that overloads (the two
+  # Model3dsFile::read) can be told apart; a destructor still shows twice,
+  # its complete and its deleting form.
+  local demangle=(cat) names=()
+  have c++filt && { demangle=(c++filt); names=(--no-demangle); }
+  perf report -q -i "$work/$1-inclusive.perf" --children --sort comm,symbol -g none --percent-limit 1.5 "${names[@]}" 2> /dev/null |
+    "${demangle[@]}" | grep '%' | grep -E 'kv248::|glu|filesystem' | sed -e 's/ *- *- *$//' -e 's/  \{2,\}/  /g' |
+    sed -E -e 's/^( *[0-9.]+%  [0-9.]+%)  [^ []+  \[/\1  [/' -e 's/\(anonymous namespace\):://g' \
+      -e 's/std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >/std::string/g' \
+      -e 's/, std::allocator<[^<>]*> >/>/g' -e 's/ \[clone [^]]*\]//g' -e 's/::__cxx11::/::/g' \
+      -e 's/WalkChunks<[A-Za-z_:]*::([A-Za-z]+)\(.*$/WalkChunks (under \1)/' |
+    head -24 > "$work/profile-$1-inclusive.txt" || true
 }
 profile tga dso,symbol texture_bench '^tgaReadAndSwap$'
 profile load dso,symbol model_bench '^Load/gl-117/kv248$'
 profile_inclusive load model_bench '^Load/gl-117/kv248$'
+# The same files without GL: what stays between the walk and reading the bytes.
+profile read dso,symbol model_bench '^Load/gl-117/kv248-file$'
+profile_inclusive read model_bench '^Load/gl-117/kv248-file$'
 # Where a toolkit frame's time goes, by library: the toolkit is linked into frame_bench.
 LP_NUM_THREADS=0 profile frame-demonstration dso frame_bench '^frame/demonstration/kv248$'
 LP_NUM_THREADS=0 profile frame-gl-14 dso frame_bench '^frame/gl-117-gl-14/kv248$'

@@ -8,8 +8,10 @@ import os
 import re
 import statistics
 
-TARGETS = {"tga": 1.2, "load": 1.5, "frame": 1.05}
-SPREAD = {}  # coefficient of variation over the repetitions, by benchmark
+# The load makes a GL texture for every material; the read without GL is
+# the same walk of the chunks without them, so it is held nearer the floor.
+TARGETS = {"tga": 1.2, "load": 3.0, "read": 1.5, "frame": 1.05, "info": 1.5}
+SPREAD = {}  # coefficient of variation over the repetitions (runs for hyperfine), by benchmark
 
 
 def gbench_medians(work):
@@ -30,12 +32,15 @@ def gbench_medians(work):
 
 
 def hyperfine_medians(work, tag):
-    """{command name: median seconds} over both passes of one pair."""
+    """{command name: median seconds} over both passes of one pair; their spread goes to SPREAD as TAG/NAME."""
     times = {}
     for path in sorted(glob.glob(os.path.join(work, "hf-%s-*.json" % tag))):
         with open(path) as f:
             for result in json.load(f)["results"]:
                 times.setdefault(result["command"], []).extend(result["times"])
+    for name, values in times.items():
+        if len(values) > 1 and statistics.mean(values) > 0:
+            SPREAD["%s/%s" % (tag, name)] = statistics.stdev(values) / statistics.mean(values)
     return {name: statistics.median(values) for name, values in times.items() if values}
 
 
@@ -125,14 +130,24 @@ def main():
         table.row("3DS Load", None, missing="model_bench did not run")
     for label in labels:
         ours = t("Load/%s/kv248" % label)
+        read = t("Load/%s/kv248-file" % label)
         floor = t("Load/%s/read-bytes" % label)
         table.row("`Load` %s, beside lib3ds" % label, ours, "lib3ds", t("Load/%s/lib3ds" % label),
                   "read the file", floor)
         table.row("`Load` %s, beside assimp" % label, ours, "assimp", t("Load/%s/assimp" % label),
                   "read the file", floor)
-        if ours and floor and label == "gl-117":
-            checks.append(("3DS Load of gl-117's 55 models ÷ reading the files", ours / floor, TARGETS["load"],
-                           ("Load/%s/kv248" % label, "Load/%s/read-bytes" % label)))
+        # The peers make no texture either: these are the like-for-like pairs.
+        table.row("read without GL (`Model3dsFile::read`) %s, beside lib3ds" % label, read, "lib3ds",
+                  t("Load/%s/lib3ds" % label), "read the file", floor, missing="not measured")
+        table.row("read without GL (`Model3dsFile::read`) %s, beside assimp" % label, read, "assimp",
+                  t("Load/%s/assimp" % label), "read the file", floor, missing="not measured")
+        if label == "gl-117" and floor:
+            if ours:
+                checks.append(("3DS Load of gl-117's 55 models, textures made, ÷ reading the files", ours / floor,
+                               TARGETS["load"], ("Load/%s/kv248" % label, "Load/%s/read-bytes" % label)))
+            if read:
+                checks.append(("3DS read without GL of gl-117's 55 models ÷ reading the files", read / floor,
+                               TARGETS["read"], ("Load/%s/kv248-file" % label, "Load/%s/read-bytes" % label)))
 
     table.section("Scene walk, a million nodes (scene_bench)")
     walks = sorted({m.group(1) for name in g for m in [re.match(r"BM_RenderWalk/(.+)$", name)] if m})
@@ -159,12 +174,16 @@ def main():
         table.row("one frame", None, missing="frame_bench did not run (or recorded no frame)")
 
     table.section("Whole processes, hyperfine, %s runs × 2 passes (order swapped)" % a.runs)
+    info_checks = []
     for model in a.models:
         base = os.path.splitext(os.path.basename(model))[0]
         load = hyperfine_medians(a.work, "load-" + base)
         if load.get("kv248"):
             table.row("3DS load, whole process, %s (`kv248-view --info`)" % base, load["kv248"],
                       "`assimp info`", load.get("assimp"))
+            if load.get("assimp"):
+                info_checks.append(("`kv248-view --info` ÷ `assimp info`, %s" % base, load["kv248"] / load["assimp"],
+                                    TARGETS["info"], ("load-%s/kv248" % base, "load-%s/assimp" % base)))
             table.row("3DS load, whole process, %s (`kv248-view --info`)" % base, load["kv248"],
                       "lib3ds `3dsdump`", load.get("lib3ds"))
         pictures = hyperfine_medians(a.work, "picture-" + base)
@@ -182,6 +201,7 @@ def main():
             table.row("conversion to glTF, %s" % base, None, missing="kv248-convert or assimp not there")
     if not a.models:
         table.row("whole processes", None, missing="no model files found")
+    checks += info_checks
 
     thumbnails = os.path.join(a.work, "thumbnails.txt")
     many = {}
@@ -210,8 +230,8 @@ def main():
            "interleaved at random across the pairs), of all runs of both hyperfine passes for the whole "
            "processes. Ratios above 1 mean kv248 takes longer." % a.repetitions, ""]
     out += table.lines
-    out += ["", "## The three ratios with a target", "",
-            "| Ratio | Measured | Target | | Spread of the repetitions (cv), kv248 / floor |",
+    out += ["", "## The ratios with a target", "",
+            "| Ratio | Measured | Target | | Spread of the repetitions (cv), kv248 / floor or peer |",
             "|---|---:|---:|---|---:|"]
     for text, value, target, names in checks:
         spread = " / ".join("%.0f %%" % (100 * SPREAD[n]) if n in SPREAD else "—" for n in names)
@@ -225,6 +245,10 @@ def main():
                        ("load", "3DS Load of gl-117's models, by library and function"),
                        ("load-inclusive", "3DS Load of gl-117's models, each function with what it calls "
                         "(perf record --call-graph; first column with callees, second without)"),
+                       ("read", "3DS read without GL of gl-117's models (`Model3dsFile::read`), by library "
+                        "and function"),
+                       ("read-inclusive", "3DS read without GL of gl-117's models, each function with what it "
+                        "calls (perf record --call-graph; first column with callees, second without)"),
                        ("frame-demonstration", "a toolkit frame of the demonstration scene, by library "
                         "(the toolkit is linked into frame_bench; libm holds the spheres' sines)"),
                        ("frame-gl-14", "a toolkit frame of gl-117's gl-14, by library "

@@ -1,11 +1,14 @@
-// Loading 3DS files with Model_3DS beside assimp and lib3ds and beside the
-// floor of reading the same bytes, and the frame cost of Model_3DS::Draw
-// beside raw glDrawElements of the same arrays.
+// Loading 3DS files with Model_3DS, and reading them without GL with
+// Model3dsFile, beside assimp and lib3ds and beside the floor of reading the
+// same bytes, and the frame cost of Model_3DS::Draw beside raw
+// glDrawElements of the same arrays.
 //
 // Rows (one per input, each over the same files):
 //   Load/<input>/read-bytes  the floor: open, size, read every byte into
 //                            memory and close, as Load does before it parses
 //   Load/<input>/kv248       Model_3DS::Load, textures included
+//   Load/<input>/kv248-file  Model3dsFile::read: the same walk of the chunks
+//                            and the same arrays, no texture and no GL call
 //   Load/<input>/assimp, /lib3ds, /lib3ds+normals   the peers, in-process
 // Inputs: jeep1 (beside its JPEG map, which Load decodes and uploads),
 // jeep1-alone (the same file in a directory without its map: the reader
@@ -40,6 +43,7 @@
 #include "ChunkWriter.h"
 #include "HeadlessGL.h"
 #include "PageFaults.h"
+#include "kv248/model/Model3dsFile.h"
 #include "kv248/model/Model_3DS.h"
 
 #ifdef KV248_HAVE_ASSIMP
@@ -53,6 +57,7 @@
 
 namespace {
 
+using kv248::Model3dsFile;
 using kv248::Model_3DS;
 using kv248::bench::countFaults;
 using kv248::bench::minorFaults;
@@ -270,6 +275,49 @@ void kv248Load(benchmark::State& state, std::vector<std::string> paths)
         state.PauseTiming();
         for (auto& model : models)
             model.reset();
+        state.ResumeTiming();
+    }
+    countFaults(state, faults);
+    countBytes(state, bytes);
+}
+
+// What Load costs without its textures: no context is made current for it.
+void kv248FileRead(benchmark::State& state, std::vector<std::string> paths)
+{
+    const std::int64_t bytes = usable(state, paths);
+    if (bytes < 0)
+        return;
+    countMemory(state, [&](std::size_t& kept) {
+        const std::int64_t before = AllocationCounter::current();
+        auto file = std::make_unique<Model3dsFile>();
+        file->read(paths.front());
+        kept = std::size_t(AllocationCounter::current() - before);
+    });
+    std::vector<std::unique_ptr<Model3dsFile>> files(paths.size());
+    // Counted as Model_3DS counts them, so that both rows show the same totals.
+    double vertices = 0;
+    double faces = 0;
+    for (const std::string& path : paths) {
+        Model3dsFile file;
+        file.read(path);
+        for (const Model_3DS::Mesh& mesh : file.meshes) {
+            vertices += mesh.vertexCount;
+            faces += mesh.faceIndexCount / 3;
+        }
+    }
+    state.counters["vertices"] = vertices;
+    state.counters["faces"] = faces;
+    const long faults = minorFaults();
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            files[i] = std::make_unique<Model3dsFile>();
+            files[i]->read(paths[i]);
+            benchmark::DoNotOptimize(files[i]->meshes.data());
+        }
+        // Freed outside the time, as the Load row frees its models.
+        state.PauseTiming();
+        for (auto& file : files)
+            file.reset();
         state.ResumeTiming();
     }
     countFaults(state, faults);
@@ -514,6 +562,8 @@ void registerAll()
         benchmark::RegisterBenchmark((name + "/read-bytes").c_str(), readBytes, input.paths)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((name + "/kv248").c_str(), kv248Load, input.paths)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((name + "/kv248-file").c_str(), kv248FileRead, input.paths)
+            ->Unit(benchmark::kMicrosecond);
 #ifdef KV248_HAVE_ASSIMP
         benchmark::RegisterBenchmark((name + "/assimp").c_str(), assimpLoad, input.paths)
             ->Unit(benchmark::kMicrosecond);
