@@ -6,15 +6,17 @@
 
 namespace kv248 {
 
-/// The box spanned by the points added to it. Only points with three finite
-/// coordinates count (files may hold NaN or infinite vertices that no face
-/// draws); a box to which none was added is empty. The corners are floats,
+/// @brief The box spanned by the points added to it.
+///
+/// Only points with three finite coordinates count (files may hold NaN or
+/// infinite vertices that no face draws); a box to which none was added is
+/// empty. The corners are floats,
 /// as the points are; the centre and the radius are worked out in double
 /// precision, so that a box near the float limits neither overflows nor
 /// loses its centre.
 class Bounds {
 public:
-    /// Widens the box to hold the point (x, y, z), unless a coordinate is
+    /// @brief Widens the box to hold the point (x, y, z), unless a coordinate is
     /// not finite.
     void include(float x, float y, float z);
     /// Widens the box to hold the three floats at `xyz`.
@@ -30,7 +32,7 @@ public:
     Vec3 max() const { return max_; }
     /// The middle of the box (zero for an empty box).
     Vec3 centre() const;
-    /// Half the box's diagonal: the radius of the sphere about the centre
+    /// @brief Half the box's diagonal: the radius of the sphere about the centre
     /// that holds the box, however it turns (0 for an empty box).
     double radius() const;
 

@@ -10,11 +10,12 @@
 
 namespace kv248 {
 
-/// The chunks of a 3DS file that Model_3DS's arrays leave out, so that a
-/// drawing or a conversion can use them beside what Model_3DS holds. GL-free.
-/// They are read by the same walk of the chunk tree as Model_3DS reads
-/// (Model3dsFile holds both), so they always describe the same objects and
-/// faces.
+/// @brief The chunks of a 3DS file that Model_3DS's arrays leave out, so that a
+/// drawing or a conversion can use them beside what Model_3DS holds.
+///
+/// GL-free. They are read by the same walk of the chunk tree as Model_3DS
+/// reads (Model3dsFile holds both), so they always describe the same objects
+/// and faces.
 ///
 /// Entries match Model_3DS's one for one: `meshes[i]` is the i-th object
 /// chunk (0x4000) of the first editor chunk, whether or not it holds a mesh,
@@ -71,14 +72,17 @@ public:
         selfIllumination, ///< 0xA33D
         reflection,       ///< 0xA220
     };
+    /// The number of MapKind values: the entries of Material::maps.
     static constexpr std::size_t mapKindCount = 8;
     /// The chunk id of a map kind.
     static std::uint16_t chunkOf(MapKind kind);
 
-    /// Tiling flags (0xA351) that change how a map repeats.
+    /// Tiling flag (0xA351): the map repeats mirrored (PreparedModel draws it repeated).
     static constexpr std::uint16_t mirrorTiling = 0x0002;
+    /// Tiling flag (0xA351): the map does not repeat (PreparedModel clamps it at its edges).
     static constexpr std::uint16_t noTiling = 0x0010;
 
+    /// One map of a material, with the parameters its sub-chunks give.
     struct Map {
         /// A map chunk of this kind was read.
         bool present = false;
@@ -86,44 +90,47 @@ public:
         std::string fileName;
         /// 0 to 1; 1 when the chunk gives none.
         float amount = 1.0f;
+        /// The tiling flags (0xA351) as stored (mirrorTiling, noTiling and others); 0 when absent.
         std::uint16_t tiling = 0;
-        float uScale = 1.0f;
-        float vScale = 1.0f;
-        float uOffset = 0.0f;
-        float vOffset = 0.0f;
-        /// Degrees.
-        float rotation = 0.0f;
+        float uScale = 1.0f;   ///< Scale of u (0xA354); 1 when absent.
+        float vScale = 1.0f;   ///< Scale of v (0xA356); 1 when absent.
+        float uOffset = 0.0f;  ///< Offset of u (0xA358); 0 when absent.
+        float vOffset = 0.0f;  ///< Offset of v (0xA35A); 0 when absent.
+        float rotation = 0.0f; ///< Rotation of the map (0xA35C), in degrees; 0 when absent.
     };
 
+    /// What one material chunk (0xAFFF) gives of its lighting and maps.
     struct Material {
-        std::string name;
-        Color ambient;
-        Color diffuse;
-        Color specular;
-        bool hasAmbient = false;
-        /// A whole diffuse colour was read (Model_3DS keeps it as bytes).
-        bool hasDiffuse = false;
-        bool hasSpecular = false;
-        /// Fractions, 0 when the chunk is absent.
-        float shininess = 0.0f;
-        float shininessStrength = 0.0f;
-        float transparency = 0.0f;
-        bool hasShininess = false;
-        bool hasShininessStrength = false;
-        bool twoSided = false;
-        std::array<Map, mapKindCount> maps;
+        std::string name; ///< The material's name (0xA000), at most 79 characters.
+        Color ambient;    ///< The ambient colour (0xA010); black when absent.
+        Color diffuse;    ///< The diffuse colour (0xA020); black when absent.
+        Color specular;   ///< The specular colour (0xA030); black when absent.
+        bool hasAmbient = false;  ///< A whole ambient colour was read.
+        bool hasDiffuse = false;  ///< A whole diffuse colour was read (Model_3DS keeps it as bytes).
+        bool hasSpecular = false; ///< A whole specular colour was read.
+        float shininess = 0.0f;            ///< Shininess (0xA040) as a fraction; 0 when absent.
+        float shininessStrength = 0.0f;    ///< Shininess strength (0xA041) as a fraction; 0 when absent.
+        float transparency = 0.0f;         ///< Transparency (0xA050) as a fraction; 0 (opaque) when absent.
+        bool hasShininess = false;         ///< A shininess percentage was read.
+        bool hasShininessStrength = false; ///< A shininess-strength percentage was read.
+        bool twoSided = false;             ///< The material has a two-sided chunk (0xA081).
+        std::array<Map, mapKindCount> maps; ///< One per MapKind, in its order; `present` tells the ones given.
 
+        /// The map of that kind (check its `present`).
         const Map& map(MapKind kind) const { return maps[static_cast<std::size_t>(kind)]; }
     };
 
     /// The faces of a mesh that one material covers.
     struct FaceGroup {
+        /// The material's name as the group gives it (at most 79 characters).
         std::string material;
         /// Face numbers in file order, as many as the chunk holds of its count.
         std::vector<std::uint16_t> faces;
     };
 
+    /// What one object chunk gives beyond Model_3DS::Mesh: smoothing, face groups by number, the mesh matrix.
     struct Mesh {
+        /// The object's name, as Model_3DS::Mesh::name.
         std::string name;
         /// Faces of the face list in effect, as Model_3DS counts them.
         int faceCount = 0;
@@ -131,23 +138,29 @@ public:
         std::vector<std::uint32_t> smoothingGroups;
         /// The groups of that list that Model_3DS reads, in file order.
         std::vector<FaceGroup> faceGroups;
+        /// A whole mesh matrix (0x4160) was read; `matrix` is the identity otherwise.
         bool hasMatrix = false;
         /// Rows x, y, z of the 3 × 3 part, then the translation (file axes).
         std::array<float, 12> matrix{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f};
 
-        /// Determinant of the 3 × 3 part (1 without a matrix): negative for a
-        /// mesh that was mirrored, whose faces the file winds the other way.
+        /// @brief Determinant of the 3 × 3 part (1 without a matrix).
+        ///
+        /// Negative for a mesh that was mirrored, whose faces the file winds
+        /// the other way.
         double determinant() const;
     };
 
-    /// Reads the file at `path`, exactly as named (a regular file only,
-    /// never waiting on a FIFO or a device). False, with everything empty,
-    /// when it cannot be opened.
+    /// @brief Reads the file at `path`, exactly as named.
+    ///
+    /// A regular file only, never waiting on a FIFO or a device. False, with
+    /// everything empty, when it cannot be opened.
     bool read(const std::string& path);
-    /// Reads a file's bytes.
+    /// Reads a file's bytes held in memory.
     void read(const unsigned char* data, std::size_t size);
 
+    /// One per object chunk, in file order, as Model_3DS::meshes.
     std::vector<Mesh> meshes;
+    /// One per material chunk, in file order, as Model_3DS::materials.
     std::vector<Material> materials;
 };
 

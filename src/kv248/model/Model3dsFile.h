@@ -14,7 +14,7 @@
 
 namespace kv248 {
 
-/// Everything this toolkit reads of a 3DS file, with no GL context and no
+/// @brief Everything this toolkit reads of a 3DS file, with no GL context and no
 /// GL call: for a converter, an inspector, or a drawing that makes its own
 /// textures (ModelNode through PreparedModel).
 ///
@@ -39,32 +39,36 @@ public:
     struct Material {
         /// The name face groups refer to (at most 79 characters).
         std::string name;
-        /// The diffuse colour as bytes; GL's default diffuse, 204, 204, 204,
+        /// @brief The diffuse colour as bytes; GL's default diffuse, 204, 204, 204,
         /// when the material gives none.
         Model_3DS::Color diffuse{204, 204, 204, 255};
-        /// The map names (0xA300) of the material's 0xA200 and 0xA030
-        /// chunks, in file order: Model_3DS loads each in turn as the
-        /// material's texture, so the last one that loads is the one drawn.
+        /// @brief The map names (0xA300) of the material's 0xA200 and 0xA030
+        /// chunks, in file order.
+        ///
+        /// Model_3DS loads each in turn as the material's texture, so the
+        /// last one that loads is the one drawn.
         std::vector<std::string> textureNames;
     };
 
-    /// The most bytes a 3DS file may hold (its lengths are 32-bit): the
+    /// @brief The most bytes a 3DS file may hold (its lengths are 32-bit): the
     /// ceiling for what a stream may send.
     static constexpr std::uint64_t maxFileSize = std::uint64_t(1) << 32;
 
-    /// Reads the file at `path`, exactly as named (no quote stripping, no
-    /// change of letter case). Only a regular file is opened: a FIFO, a
-    /// device, a socket or a directory is refused without blocking (a
-    /// program that takes a model from a pipe opens it itself and reads the
-    /// stream). Maps are then looked for in the directory part of `path`.
-    /// False, with the contents empty and the reason in `why` when given
-    /// ("No such file or directory", "is a FIFO"...), when it cannot be
-    /// opened or read.
+    /// @brief Reads the file at `path`, exactly as named (no quote stripping, no
+    /// change of letter case).
+    ///
+    /// Only a regular file is opened: a FIFO, a device, a socket or a
+    /// directory is refused without blocking (a program that takes a model
+    /// from a pipe opens it itself and reads the stream). Maps are then
+    /// looked for in the directory part of `path`. False, with the contents
+    /// empty and the reason in `why` when given ("No such file or
+    /// directory", "is a FIFO"...), when it cannot be opened or read.
     bool read(const std::string& path, std::string* why = nullptr);
-    /// Reads a 3DS file from `stream`, where it stands, up to the end of its
-    /// first chunk (a pipe is read no further, however much it sends). The
-    /// stream stays open. Maps have no directory then: `directoryPrefix` is
-    /// empty. False, with the contents empty, when reading fails.
+    /// @brief Reads a 3DS file from `stream`, where it stands, up to the end of
+    /// its first chunk (a pipe is read no further, however much it sends).
+    ///
+    /// The stream stays open. Maps have no directory then: `directoryPrefix`
+    /// is empty. False, with the contents empty, when reading fails.
     bool read(std::FILE* stream, std::string* why = nullptr);
     /// Reads a file's bytes held in memory; `directoryPrefix` is left empty.
     void read(const unsigned char* data, std::size_t size);
@@ -72,7 +76,7 @@ public:
     /// Empties everything.
     void clear();
 
-    /// The bounding box of the vertices that face groups draw, in the
+    /// @brief The bounding box of the vertices that face groups draw, in the
     /// model's axes: what a caller frames (vertices no face uses, and
     /// non-finite ones, are left out).
     Bounds bounds() const;
@@ -81,7 +85,7 @@ public:
 
     /// The path given to read, as given; empty for bytes or a stream.
     std::string path;
-    /// Where maps are looked for: the directory part of `path` up to and
+    /// @brief Where maps are looked for: the directory part of `path` up to and
     /// including its last slash or backslash, as Model_3DS forms its own
     /// (empty when the path has none).
     std::string directoryPrefix;

@@ -13,7 +13,7 @@
 
 namespace kv248 {
 
-/// Reads a 3DS file into arrays that GL client-side vertex arrays take as
+/// @brief Reads a 3DS file into arrays that GL client-side vertex arrays take as
 /// they are, and draws them.
 ///
 /// What is read: objects (0x4000) with their triangle mesh (0x4100): the
@@ -83,17 +83,17 @@ class Model_3DS {
 public:
     /// Three floats: a translation, or rotation angles in degrees.
     struct Vector {
-        float x = 0.0f;
-        float y = 0.0f;
-        float z = 0.0f;
+        float x = 0.0f; ///< Along x, or the angle about x.
+        float y = 0.0f; ///< Along y, or the angle about y.
+        float z = 0.0f; ///< Along z, or the angle about z.
     };
 
     /// An RGBA colour of bytes.
     struct Color {
-        unsigned char red = 0;
-        unsigned char green = 0;
-        unsigned char blue = 0;
-        unsigned char alpha = 0;
+        unsigned char red = 0;   ///< Red, 0 to 255.
+        unsigned char green = 0; ///< Green, 0 to 255.
+        unsigned char blue = 0;  ///< Blue, 0 to 255.
+        unsigned char alpha = 0; ///< Alpha, 0 to 255: 255 for a colour read from a file (colour textures are RGB).
     };
 
     /// The faces of one mesh that use one material.
@@ -108,6 +108,7 @@ public:
 
     /// One object of the file. Empty (zero counts, no arrays) until its chunks are read.
     struct Mesh {
+        /// The object's name in the file (at most 79 characters).
         std::string name;
         /// x, y, z per vertex, in the model's axes.
         std::vector<float> vertices;
@@ -117,74 +118,115 @@ public:
         std::vector<float> textureCoords;
         /// a, b, c per face, in file order.
         std::vector<std::uint16_t> faceIndices;
+        /// 3 × the faces of the face list: the entries of `faceIndices`.
         int faceIndexCount = 0;
+        /// The entries of `faceGroups`.
         int faceGroupCount = 0;
+        /// Vertices in the vertex list: its count, cut to what its chunk holds.
         int vertexCount = 0;
+        /// u, v pairs in `textureCoords`; `vertexCount` or more after Load.
         int textureCoordCount = 0;
         /// The file gave texture coordinates; Draw uses `textureCoords` only then.
         bool hasTextureCoords = false;
+        /// The mesh's face groups (0x4130) in file order, each drawn with its material.
         std::vector<FaceGroup> faceGroups;
-        /// Translation and rotation (degrees) of this mesh's triangles in Draw.
+        /// Translation of this mesh's triangles in Draw; zero, as no chunk read sets it.
         Vector position;
+        /// @brief Rotation of this mesh's triangles in Draw, in degrees (glRotatef
+        /// about z, then y, then x); zero, as no chunk read sets it.
         Vector rotation;
     };
 
     /// One material of the file.
     struct Material {
+        /// The name face groups refer to (at most 79 characters).
         std::string name;
         /// The map named in the file, or a single-colour texture.
         GLTexture texture;
+        /// `texture` was loaded from a map or built of the colour: true for every material after Load.
         bool hasTexture = false;
+        /// The diffuse colour (0xA020), GL's default diffuse when the file gives none.
         Color diffuse{204, 204, 204, 255};
     };
 
-    /// Ceilings far above any real file. A material with its colour texture
-    /// costs some 2.6 KB of heap in Mesa's llvmpipe, so the materials of any
-    /// file take at most some 43 MB, and the records of its objects 13 MB.
+    /// @brief The most materials a model keeps; later material chunks are skipped.
+    ///
+    /// This and maxObjects are ceilings far above any real file. A material
+    /// with its colour texture costs some 2.6 KB of heap in Mesa's llvmpipe,
+    /// so the materials of any file take at most some 43 MB, and the records
+    /// of its objects 13 MB.
     static constexpr int maxMaterials = 16384;
+    /// The most objects a model keeps; later object chunks are skipped (see maxMaterials).
     static constexpr int maxObjects = 65535;
 
+    /// An empty model: no meshes, no materials, nothing drawn.
     Model_3DS() = default;
     /// Deletes the GL textures the model made.
     virtual ~Model_3DS();
+    /// Not copyable: the GL textures belong to one model.
     Model_3DS(const Model_3DS&) = delete;
+    /// Not copyable: the GL textures belong to one model.
     Model_3DS& operator=(const Model_3DS&) = delete;
 
-    /// Reads the file and prepares everything Draw needs. `name` may be
-    /// wrapped in double quotes; the closing quote is overwritten with a
-    /// terminator. Texture maps are looked up in the directory part of
-    /// `name`. Needs a current GL context.
+    /// @brief Reads the file and prepares everything Draw needs.
+    ///
+    /// `name` may be wrapped in double quotes; the closing quote is
+    /// overwritten with a terminator. Texture maps are looked up in the
+    /// directory part of `name`. Needs a current GL context.
     void Load(char* name);
-    /// Draws the model with client-side vertex arrays: one glDrawElements per
-    /// face group with its material's texture bound, and each vertex normal
-    /// as a blue line when `drawNormals` is set. Does nothing when `visible`
-    /// is false. Leaves the matrix stack as it found it and the three client
-    /// arrays it switched on switched off again.
+    /// @brief Draws the model with client-side vertex arrays.
+    ///
+    /// One glDrawElements per face group with its material's texture bound,
+    /// and each vertex normal as a blue line when `drawNormals` is set. Does
+    /// nothing when `visible` is false. Leaves the matrix stack as it found
+    /// it and the three client arrays it switched on switched off again.
     void Draw();
     /// Turns the per-vertex normal sums into unit vectors (zero sums stay zero).
     void CalculateNormals();
 
+    /// The name of the file Load last read, without its quotes; empty until one is read.
     std::string fileName;
+    /// @brief Where maps are looked for: the name's part up to and including its
+    /// last slash or backslash (directoryPrefixOf).
+    ///
+    /// Load sets it only for a name with a separator; empty until then.
     std::string directoryPrefix;
+    /// Objects read by the Loads so far, at most maxObjects: the entries of `meshes`.
     int objectCount = 0;
+    /// Materials read by the Loads so far, at most maxMaterials: the entries of `materials`.
     int materialCount = 0;
+    /// Vertices of all meshes after the last Load (at most INT_MAX).
     int totalVertexCount = 0;
+    /// Faces of all meshes' face lists after the last Load, drawn or not (at most INT_MAX).
     int totalFaceCount = 0;
+    /// Draw also draws each vertex normal as a blue line of length 1 (before `scale`) from its vertex.
     bool drawNormals = false;
+    /// One per material chunk, in file order.
     std::vector<Material> materials;
+    /// One per object chunk, in file order.
     std::vector<Mesh> meshes;
+    /// Translation of the whole model in Draw.
     Vector position;
+    /// Rotation of the whole model in Draw, in degrees (glRotatef about x, then y, then z).
     Vector rotation;
+    /// Uniform scale of the whole model in Draw, applied before the rotation and translation.
     float scale = 1.0f;
+    /// @brief Draw hands GL the vertex normals, for a scene with GL_LIGHTING on.
+    ///
+    /// Draw does not switch lighting on or off for the faces; with this set it
+    /// switches GL_LIGHTING off around the normal lines and on again after them.
     bool lighting = true;
+    /// Draw draws nothing when false.
     bool visible = true;
     /// Open only while Load reads the file.
     std::FILE* inputFile = nullptr;
 
-    /// The bounding box of the vertices that face groups draw, in the
+    /// @brief The bounding box of the vertices that face groups draw, in the
     /// model's axes and before `position`, `rotation` and `scale`: what a
-    /// caller frames. Vertices no face uses, and non-finite ones, are left
-    /// out; empty for a model that draws nothing.
+    /// caller frames.
+    ///
+    /// Vertices no face uses, and non-finite ones, are left out; empty for a
+    /// model that draws nothing.
     Bounds bounds() const;
 
 private:

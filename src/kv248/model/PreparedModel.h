@@ -14,7 +14,7 @@ namespace kv248 {
 
 class Model3dsFile;
 
-/// What a drawing or a conversion needs of a 3DS model, GL-free: the model
+/// @brief What a drawing or a conversion needs of a 3DS model, GL-free: the model
 /// as the file describes it, which Model_3DS::Draw does not show (ModelNode
 /// draws it; kv248-convert writes it as glTF).
 ///
@@ -70,14 +70,16 @@ public:
         float opacity = 1.0f;
         /// Both sides of its faces are lit.
         bool twoSided = false;
-        /// The diffuse map, or for a material without one whose diffuse colour is
-        /// black, its specular map (drawn black, it would show nothing at all).
+        /// @brief The diffuse map, or for a material without one whose diffuse
+        /// colour is black, its specular map (drawn black, it would show
+        /// nothing at all).
+        ///
         /// No file name when there is neither.
         Map map;
 
         /// Whether the material lets what is behind it show through.
         bool transparent() const { return opacity < 1.0f; }
-        /// What is said of a map that is found but cannot be read as an
+        /// @brief What is said of a map that is found but cannot be read as an
         /// image: `material "NAME": map FILE cannot be read as an image`.
         std::string unreadableMapWarning() const;
     };
@@ -92,7 +94,7 @@ public:
         std::size_t indexCount = 0;
     };
 
-    /// One object of the file, its vertices split where faces do not share a
+    /// @brief One object of the file, its vertices split where faces do not share a
     /// normal or texture coordinate, and only those that faces draw.
     struct Mesh {
         /// The object's name in the file.
@@ -101,15 +103,17 @@ public:
         std::vector<float> positions;
         /// Unit x, y, z per vertex (zero where only faces without area meet).
         std::vector<float> normals;
-        /// u, v per vertex with the map's scale, offset and rotation applied, in
-        /// GL's sense (v = 0 at the image's bottom row); empty when the file gives
-        /// the mesh none.
+        /// @brief u, v per vertex with the map's scale, offset and rotation applied,
+        /// in GL's sense (v = 0 at the image's bottom row); empty when the file
+        /// gives the mesh none.
         std::vector<float> texCoords;
         /// Three per triangle, counter-clockwise seen from the side its normals face.
         std::vector<std::uint32_t> indices;
-        /// One per face group that draws something: the opaque ones first, then
-        /// the transparent ones, each in file order. A mesh whose faces no group
-        /// lists has one primitive of all of them, without material.
+        /// @brief One per face group that draws something: the opaque ones first,
+        /// then the transparent ones, each in file order.
+        ///
+        /// A mesh whose faces no group lists has one primitive of all of them,
+        /// without material.
         std::vector<Primitive> primitives;
         /// The mesh matrix is mirrored: the file's winding was turned round.
         bool mirrored = false;
@@ -120,7 +124,7 @@ public:
 
     /// An empty model.
     PreparedModel() = default;
-    /// Prepares what `file` holds; its maps are looked for from its
+    /// @brief Prepares what `file` holds; its maps are looked for from its
     /// directory prefix.
     explicit PreparedModel(const Model3dsFile& file);
 
@@ -128,15 +132,17 @@ public:
     std::vector<Mesh> meshes;
     /// One per material of the file, in file order.
     std::vector<Material> materials;
-    /// One line per map that is not found: `material "NAME": map FILE not found`
+    /// @brief One line per map that is not found: `material "NAME": map FILE not found`
     /// (the kind named for maps other than the diffuse one).
     std::vector<std::string> warnings;
 
     /// The triangles of every mesh.
     long long triangleCount() const;
-    /// Per material, whether its map was found and decodes (Picture::read),
-    /// each map file decoded once: what a drawing would show, told without
-    /// GL. False for a material without a map.
+    /// @brief Per material, whether its map was found and decodes (Picture::read),
+    /// each map file decoded once.
+    ///
+    /// What a drawing would show, told without GL. False for a material
+    /// without a map.
     std::vector<bool> readableMaps() const;
     /// The box of every vertex (all of them are drawn), in the model's axes.
     Bounds bounds() const;

@@ -9,8 +9,10 @@
 
 namespace kv248 {
 
-/// Opens `path` for binary reading when it names a regular file (through
-/// symbolic links). A FIFO, a device, a socket or a directory is refused
+/// @brief Opens `path` for binary reading when it names a regular file (through
+/// symbolic links).
+///
+/// A FIFO, a device, a socket or a directory is refused
 /// without blocking: a FIFO with no writer would hold an open for reading
 /// forever, and a device may never end. Returns null when refused or not
 /// opened, with the reason in `why` when it is given ("is a directory",
@@ -18,11 +20,13 @@ namespace kv248 {
 /// as "No such file or directory"). The caller closes the file.
 std::FILE* openRegularFile(const std::string& path, std::string* why = nullptr);
 
-/// Reads a regular file, or a pipe (a FIFO, /dev/stdin or <(...) on a
-/// pipe), once and whole into `bytes`, for programs that take a file from a
-/// pipe as well. Directories, devices and sockets are refused, and so is
-/// anything longer than `maxBytes`. False with the reason in `why` when
-/// nothing was read.
+/// @brief Reads a regular file, or a pipe (a FIFO, /dev/stdin or <(...) on a
+/// pipe), once and whole into `bytes`.
+///
+/// For programs that take a file from a pipe as well. Directories, devices
+/// and sockets are refused, and so is anything longer than `maxBytes`. False
+/// with the reason in `why` when nothing was read; `bytes` is then left as it
+/// was.
 bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& why,
                    std::uint64_t maxBytes);
 

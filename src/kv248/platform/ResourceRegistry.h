@@ -6,14 +6,17 @@
 
 namespace kv248 {
 
-/// The bytes of one embedded resource; `data` is null when there is none.
+/// @brief The bytes of one embedded resource; `data` is null when there is none.
+///
 /// The bytes live as long as the program and are never written.
 struct Resource {
-    const unsigned char* data = nullptr;
-    std::size_t size = 0;
+    const unsigned char* data = nullptr; ///< The first byte, or null for no resource; not owned.
+    std::size_t size = 0;                ///< The number of bytes at `data` (0 without data).
 };
 
-/// The program's own resources. The CMake function kv248_embed_resources()
+/// @brief The program's own resources, looked up by type and name.
+///
+/// The CMake function kv248_embed_resources()
 /// (cmake/Kv248Resources.cmake) compiles files into an executable, each of
 /// which registers itself here before main runs; the library embeds none.
 /// On Windows the files are Win32 resources of the executable instead
@@ -30,13 +33,15 @@ class ResourceRegistry {
 public:
     /// TGA images, as the files are.
     static constexpr const char* tgaType = "TGA";
-    /// Bitmaps: a BMP file without its 14-byte file header, that is a
+    /// @brief Bitmaps: a BMP file without its 14-byte file header, that is a
     /// bitmap-information header followed by the pixel rows.
     static constexpr const char* bitmapType = "BITMAP";
 
-    /// Adds (or replaces) a resource; the bytes are not copied and must
-    /// outlive every lookup. Returns false only for a null type or name, so
-    /// that a static initialiser can call it.
+    /// @brief Adds (or replaces) a resource; the bytes are not copied and must
+    /// outlive every lookup.
+    ///
+    /// Returns false only for a null type or name, so that a static
+    /// initialiser can call it.
     static bool add(const char* type, const char* name, const unsigned char* data, std::size_t size);
     /// The resource of that type and name, or one with null data.
     static Resource find(const char* type, const char* name);

@@ -6,15 +6,17 @@
 
 namespace kv248 {
 
-/// A Light whose position is taken in eye coordinates (the light kv248-view
-/// lights its models with): render sets it with
-/// the modelview matrix at identity (restored afterwards), so the pan and the
-/// turn of the frame do not move it and the side of the model facing the
-/// camera is the lit one, however far it has turned. Everything else is as
+/// @brief A Light whose position is taken in eye coordinates (the light
+/// kv248-view lights its models with).
+///
+/// render sets it with the modelview matrix at identity (restored
+/// afterwards), so the pan and the turn of the frame do not move it and the
+/// side of the model facing the camera is the lit one, however far it has
+/// turned. Everything else is as
 /// Light does it.
 class HeadLight : public Light {
 public:
-    /// Sets the light as Light does, its position taken in eye coordinates.
+    /// Sets the light as Light does, its position in eye coordinates; the modelview matrix is put back.
     void render(float value) override;
 };
 

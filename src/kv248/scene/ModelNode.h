@@ -13,10 +13,12 @@
 
 namespace kv248 {
 
-/// A scene node that draws a PreparedModel: what the file says about
+/// @brief A scene node that draws a PreparedModel: what the file says about
 /// smoothing, mirroring, map transforms, colours, highlights, transparency
 /// and two-sidedness shows, which Model (through Model_3DS::Draw) leaves
-/// out. This is how kv248-view, kv248-snapshot and kv248-thumbnailer draw
+/// out.
+///
+/// This is how kv248-view, kv248-snapshot and kv248-thumbnailer draw
 /// a model.
 ///
 /// Colours: a material's diffuse colour (white under a map that loads) is
@@ -45,12 +47,15 @@ class ModelNode : public SceneObject {
 public:
     /// Draws `model`, whose maps are decoded and made into textures now.
     explicit ModelNode(PreparedModel model);
-    /// Reads the 3DS file at `path` exactly as named (Model3dsFile), prepares
+    /// @brief Reads the 3DS file at `path` exactly as named (Model3dsFile), prepares
     /// it and makes its textures; a file that cannot be read leaves an empty
     /// model, which draws nothing.
     explicit ModelNode(const std::string& path);
+    /// Deletes the GL textures the node made: needs a context that shares them current.
     ~ModelNode() override;
+    /// Not copyable: the GL textures belong to one node.
     ModelNode(const ModelNode&) = delete;
+    /// Not copyable: the GL textures belong to one node.
     ModelNode& operator=(const ModelNode&) = delete;
 
     /// OBJECT_MODEL: the node draws a model.
@@ -62,12 +67,12 @@ public:
 
     /// What the node draws.
     const PreparedModel& prepared() const { return prepared_; }
-    /// The preparation's warnings, then one line per map found but not
+    /// @brief The preparation's warnings, then one line per map found but not
     /// readable as an image: `material "NAME": map FILE cannot be read as an image`.
     const std::vector<std::string>& warnings() const { return warnings_; }
     /// The GL texture drawn for material i, 0 for none.
     unsigned int textureOf(std::size_t material) const { return material < textures_.size() ? textures_[material] : 0; }
-    /// The box of what the node draws, in the model's own axes (before
+    /// @brief The box of what the node draws, in the model's own axes (before
     /// `position`, `rotation` and `scale`).
     Bounds bounds() const { return prepared_.bounds(); }
 
@@ -79,7 +84,7 @@ public:
     float scale = 1.0f;
     /// Nothing is drawn when false.
     bool visible = true;
-    /// Normals are supplied for GL lighting; without them the faces are lit
+    /// @brief Normals are supplied for GL lighting; without them the faces are lit
     /// by the last normal set.
     bool lighting = true;
 

@@ -9,8 +9,10 @@
 
 namespace kv248 {
 
-/// An 8-bit RGB or RGBA picture: rows packed tightly, the bottom row first,
-/// which is the order GL uploads and reads back. The value that maps are
+/// @brief An 8-bit RGB or RGBA picture: rows packed tightly, the bottom row
+/// first, which is the order GL uploads and reads back.
+///
+/// The value that maps are
 /// decoded into (for drawing them, converting them or telling whether they
 /// can be read) and that offscreen rendering gives.
 ///
@@ -32,46 +34,56 @@ public:
     int width = 0;    ///< Pixels in a row.
     int height = 0;   ///< Rows.
     int channels = 0; ///< 3 for RGB, 4 for RGBA; 0 for an empty picture.
-    /// width × height × channels bytes, the bottom row first.
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes; ///< width × height × channels bytes, the bottom row first.
 
+    /// An empty picture: no pixels, 0 channels.
     Picture() = default;
     /// A picture of the given size, every byte 0.
     Picture(int width, int height, int channels);
 
     /// True for a picture without pixels.
     bool empty() const { return bytes.empty(); }
-    /// The `channels` bytes of the pixel at column x of row y (row 0 the
+    /// @brief The `channels` bytes of the pixel at column x of row y (row 0 the
     /// bottom one); x and y must be inside the picture.
     const std::uint8_t* pixel(int x, int y) const
     {
         return bytes.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * std::size_t(channels);
     }
 
-    /// Decodes the image file at `path` (opened exactly as named). False,
-    /// with the picture empty and the reason in `why` when given ("not an
+    /// @brief Decodes the image file at `path` (opened exactly as named).
+    ///
+    /// False, with the picture empty and the reason in `why` when given ("not an
     /// image this toolkit reads", or the system's reason it cannot be
     /// opened), when it cannot be read.
     bool read(const std::string& path, std::string* why = nullptr);
-    /// Decodes an image file's bytes; `name` tells a TGA (it has no
+    /// @brief Decodes an image file's bytes; `name` tells a TGA (it has no
     /// signature) by its extension.
+    ///
+    /// False, with the picture empty and the reason in `why` when given,
+    /// when they cannot be read.
     bool read(const unsigned char* data, std::size_t size, const std::string& name, std::string* why = nullptr);
 
-    /// Reads back the current framebuffer's colour buffer (the one
-    /// glReadBuffer names) from its lower left corner, RGB or RGBA; the pack
-    /// alignment is put back as it was. Needs a current GL context.
+    /// @brief Reads back the current framebuffer's colour buffer (the one
+    /// glReadBuffer names) from its lower left corner, RGB or RGBA.
+    ///
+    /// The pack alignment is put back as it was. Needs a current GL context.
     static Picture fromFramebuffer(int width, int height, int channels);
 
-    /// Writes the picture as an 8-bit PNG, top row first, to an open stream.
+    /// @brief Writes the picture as an 8-bit PNG, top row first, to an open stream.
+    ///
     /// False with libpng's reason in `error`.
     bool writePng(std::FILE* stream, std::string& error) const;
-    /// Writes the picture as a PNG at `path`, replacing what is there only
-    /// once the new file is whole (OutputFile). False with the reason.
+    /// @brief Writes the picture as a PNG at `path`, replacing what is there only
+    /// once the new file is whole (OutputFile).
+    ///
+    /// False with the reason in `error`.
     bool savePng(const std::string& path, std::string& error) const;
-    /// Writes the picture as a PNG in `directory` under the first of
-    /// STEM.png, STEM-2.png, STEM-3.png... that does not exist, never
-    /// replacing a file (not even one made meanwhile by another program).
-    /// Sets `path` to the name used; false with the reason.
+    /// @brief Writes the picture as a PNG in `directory` under the first of
+    /// STEM.png, STEM-2.png, STEM-3.png... that does not exist.
+    ///
+    /// Never replaces a file (not even one made meanwhile by another
+    /// program). Sets `path` to the name used; false with the reason in
+    /// `error`.
     bool saveNewPng(const std::string& directory, const std::string& stem, std::string& path,
                     std::string& error) const;
 };

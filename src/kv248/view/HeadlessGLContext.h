@@ -9,25 +9,30 @@
 
 namespace kv248 {
 
-/// A compatibility-profile desktop GL context on a pbuffer (8-bit RGB, 16-bit
-/// depth, and an 8-bit alpha channel when asked for, so that pictures can
-/// have a transparent background), made current on construction and released
-/// on destruction. The fixed-function pipeline, feedback mode and state
+/// @brief A compatibility-profile desktop GL context on a pbuffer, made current
+/// on construction and released on destruction.
+///
+/// The pbuffer has 8-bit RGB, 16-bit depth, and an 8-bit alpha channel when
+/// asked for, so that pictures can have a transparent background. The
+/// fixed-function pipeline, feedback mode and state
 /// queries all work in it. Mesa's drivers are loaded only when the first
 /// context is made.
 class HeadlessGLContext {
 public:
-    /// Makes a context with a width × height colour buffer and makes it
-    /// current; valid() tells whether it could be made.
+    /// @brief Makes a context with a width × height colour buffer and makes it
+    /// current, with the viewport on the whole buffer; valid() tells whether
+    /// it could be made.
     explicit HeadlessGLContext(int width = 256, int height = 256, bool withAlpha = false);
     /// Releases the context (and makes no context current).
     ~HeadlessGLContext();
+    /// Not copyable: one object owns the EGL context and surface.
     HeadlessGLContext(const HeadlessGLContext&) = delete;
+    /// Not copyable: one object owns the EGL context and surface.
     HeadlessGLContext& operator=(const HeadlessGLContext&) = delete;
 
     /// False when no context could be made; error() then says why.
     bool valid() const { return context_ != nullptr; }
-    /// Why no context could be made, in one line ("cannot initialise the
+    /// @brief Why no context could be made, in one line ("cannot initialise the
     /// surfaceless EGL display"...); empty for a valid context.
     const std::string& error() const { return error_; }
     /// Makes this context current on the calling thread.
@@ -38,7 +43,8 @@ public:
     /// The colour buffer's height in pixels.
     int height() const { return height_; }
 
-    /// The colour buffer as tightly packed RGB rows, bottom row first (GL's order).
+    /// @brief The colour buffer as tightly packed RGB rows, bottom row first
+    /// (GL's order); the pack alignment is put back.
     std::vector<std::uint8_t> readPixelsRGB() const;
 
 private:

@@ -10,9 +10,11 @@ namespace kv248 {
 class ModelNode;
 class Model_3DS;
 
-/// The placement that fits a model's bounding box into the view an
+/// @brief The placement that fits a model's bounding box into the view an
 /// OrbitCamera starts with (10 units from the origin, 60° field of view
-/// across the shorter side). The box centre goes to the origin, about which
+/// across the shorter side).
+///
+/// The box centre goes to the origin, about which
 /// the camera turns, and the model is scaled uniformly so that the box's
 /// bounding sphere, which holds the model in every turn, gets the radius
 /// framedRadius: seen from the camera it spans asin(4.5 / 10) = 26.7° of the
@@ -37,7 +39,7 @@ public:
     bool hasBox() const { return !box_.empty(); }
     /// The box measured.
     const Bounds& box() const { return box_; }
-    /// The uniform scale that brings the box's radius to framedRadius (1 for
+    /// @brief The uniform scale that brings the box's radius to framedRadius (1 for
     /// an empty box, one without size, or one so small or large that the
     /// factor would leave float's normal range).
     float scale() const;
@@ -46,7 +48,7 @@ public:
 
     /// Sets the node's `position` and `scale`; its rotation stays.
     void applyTo(ModelNode& node) const;
-    /// Sets the model's `position` and `scale` (Draw scales, then
+    /// @brief Sets the model's `position` and `scale` (Draw scales, then
     /// translates); its rotation stays.
     void applyTo(Model_3DS& model) const;
 

@@ -12,8 +12,9 @@
 
 namespace kv248 {
 
-/// One model as the viewer, the snapshot and the thumbnailer show it: a
-/// graph whose root, a DummyObject "Root", holds a HeadLight (white, from
+/// @brief One model as the viewer, the snapshot and the thumbnailer show it.
+///
+/// A graph whose root, a DummyObject "Root", holds a HeadLight (white, from
 /// above left of the camera), a light grey Material and the ModelNode,
 /// framed by ModelFraming so that an OrbitCamera's start view shows all of
 /// it about the origin, however it turns.
@@ -27,10 +28,14 @@ class ModelScene {
 public:
     /// The scene of `model`, which it frames and takes.
     explicit ModelScene(std::unique_ptr<ModelNode> model);
+    /// Not copyable: the graph links the scene's own nodes.
     ModelScene(const ModelScene&) = delete;
+    /// Not copyable: the graph links the scene's own nodes.
     ModelScene& operator=(const ModelScene&) = delete;
 
-    /// Sets the GL state the scene is drawn with: smooth shading, a dark
+    /// @brief Sets the GL state the scene is drawn with, which stays set.
+    ///
+    /// Smooth shading, a dark
     /// slate clear colour with alpha 0 (a picture read with alpha has a
     /// transparent background), clear depth 1, depth test with GL_LEQUAL,
     /// nicest perspective correction, 2D texturing, filled polygons, normals

@@ -12,10 +12,13 @@ namespace kv248 {
 class OrbitCamera;
 class SceneGraph;
 
-/// Renders scene graphs into pictures of one size, in a headless GL context
-/// of its own (HeadlessGLContext: Mesa through EGL, no display needed), made
-/// current when the renderer is built. Everything that makes textures for
-/// the scene (ModelNode, Model, Texture) must be built while it is current.
+/// @brief Renders scene graphs into pictures of one size, in a headless GL
+/// context of its own (HeadlessGLContext: Mesa through EGL, no display
+/// needed).
+///
+/// The context is made current when the renderer is built. Everything that
+/// makes textures for the scene (ModelNode, Model, Texture) must be built
+/// while it is current.
 ///
 /// A picture has 3 channels, or 4 for a renderer with alpha, whose
 /// background then keeps the clear colour's alpha (0 gives a transparent
@@ -30,16 +33,19 @@ public:
     bool valid() const { return context_.valid(); }
     /// Why no context could be made; empty for a valid renderer.
     const std::string& error() const { return context_.error(); }
-    /// The pictures' width.
+    /// The pictures' width in pixels.
     int width() const { return context_.width(); }
-    /// The pictures' height.
+    /// The pictures' height in pixels.
     int height() const { return context_.height(); }
     /// The context, to make it current again after another one was.
     HeadlessGLContext& context() { return context_; }
 
+    /// @brief Renders the graph's scene through `camera` into a picture.
+    ///
     /// Sets the viewport to the whole picture, clears colour and depth,
-    /// loads the camera's projection and modelview, renders the graph's
-    /// scene (renderScene(0)) and reads the colour buffer back. The GL state
+    /// loads the camera's projection and modelview (OrbitCamera::apply, which
+    /// leaves them set), renders the graph's scene (renderScene(0)) and reads
+    /// the colour buffer back. The GL state
     /// the scene needs (ModelScene::setUpGL, or the scene's own) is the
     /// caller's. Empty when the renderer is not valid.
     Picture render(SceneGraph& graph, const OrbitCamera& camera);

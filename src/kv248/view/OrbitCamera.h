@@ -4,8 +4,10 @@
 
 namespace kv248 {
 
-/// A turntable about the origin, where ModelFraming puts the model's
-/// centre: `yaw` turns the scene about the vertical axis, `pitch` tilts it
+/// @brief A turntable about the origin, where ModelFraming puts the model's
+/// centre.
+///
+/// `yaw` turns the scene about the vertical axis, `pitch` tilts it
 /// towards the camera (positive looks from above), stopped short of the
 /// poles; the camera is `distance` units away on its axis, with a field of
 /// view of `fov` degrees across the shorter side of the viewport, and the
@@ -48,7 +50,7 @@ public:
     /// Pan up the view, in eye units.
     float yOffset = 0.0f;
 
-    /// Back to the start: yaw 0, the start pitch and distance, turning, the
+    /// @brief Back to the start: yaw 0, the start pitch and distance, turning, the
     /// start field of view and no pan.
     void reset();
     /// Sets yaw to degrees, brought within [0, 360) (0 for a value that is not finite).
@@ -57,17 +59,20 @@ public:
     void advance(double seconds);
     /// A drag of dx, dy pixels: right turns the front to the right, down tilts it towards the viewer's feet.
     void orbit(int dx, int dy);
-    /// Wheel steps: positive moves towards the centre (by a tenth a step),
+    /// @brief Wheel steps: positive moves towards the centre (by a tenth a step),
     /// within minDistance and maxDistance.
     void zoom(double steps);
-    /// A drag of dx, dy pixels that moves the scene with the pointer, in a
-    /// viewport `viewportHeight` pixels high.
+    /// @brief A drag of dx, dy pixels that moves the scene with the pointer, in a
+    /// viewport `viewportHeight` pixels high (nothing for a height of 0 or less).
     void pan(int dx, int dy, int viewportHeight);
 
-    /// The vertical field of view that keeps `fov` across the shorter side
-    /// of a width × height viewport.
+    /// @brief The vertical field of view, in degrees, that keeps `fov` across the
+    /// shorter side of a width × height viewport.
+    ///
+    /// `fov` itself for a viewport at least as wide as it is high; for a
+    /// taller one, widened to keep `fov` across, at most 179°.
     static double verticalFov(double fov, int width, int height);
-    /// Loads the projection (aspect width / height, nothing stretched, a
+    /// @brief Loads the projection (aspect width / height, nothing stretched, a
     /// depth range about the framed model) and the modelview (camera, pan,
     /// pitch, yaw), leaving the modelview matrix current.
     void apply(int width, int height) const;
