@@ -1,17 +1,27 @@
 /// @file
-/// @brief Opening files by a path whose letter case may differ from the file system's.
+/// @brief Opening files by a path whose letter case may differ from the file system's, and the scope of one load within which each directory is listed once.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace kv248 {
+
+namespace detail {
+struct ScopeListings;
+} // namespace detail
 
 /// The path of an existing file or directory that matches `path` when ASCII
 /// letter case is ignored, looked up directory by directory: each component
 /// that exists as written is kept, any other is replaced by an entry of its
 /// directory that differs only in case (the first in byte order when several
 /// do). Empty when some component has no match.
+///
+/// A directory is matched against a listing of it (LookupScope says when a
+/// listing is taken again), searched in time logarithmic in its entries.
 std::string findPathIgnoringCase(const std::string& path);
 
 /// Opens a regular file for binary reading (openRegularFile: FIFOs, devices
@@ -19,5 +29,66 @@ std::string findPathIgnoringCase(const std::string& path);
 /// written, else `given` as written, else the case-insensitive match of
 /// `given`. Returns null when none opens; the caller closes the file.
 std::FILE* openFileIgnoringCase(const std::string& preferred, const std::string& given);
+
+/// @brief The span of one load (a model and its maps), within which the
+/// lookups ignoring case of its thread list each directory at most once.
+///
+/// A model names its maps by paths whose case often differs from the files',
+/// and many maps may be missing: each such name is matched against a listing
+/// of its directory. While a LookupScope lives, every lookup on the thread
+/// that made it lists a directory the first time it needs it and reuses that
+/// listing unconditionally until the scope ends, so a load costs one listing
+/// per directory, not one per name. A file added to a directory after the
+/// scope listed it is therefore not seen before the next load. Scopes nest:
+/// the outermost one holds the listings and lets them go when it ends. A
+/// scope belongs to its thread: make it on the stack, and end scopes in the
+/// reverse order of their making.
+///
+/// Outside scopes and across them, listings come from a cache shared by all
+/// threads, which reuses a listing only while its directory is provably
+/// unchanged: the same device, inode, and modification and status-change
+/// times to the nanosecond, for a listing taken when the directory had last
+/// changed at least two seconds before. A listing taken sooner than that is
+/// reused only within the scope that took it, since a file added within the
+/// file system's timestamp granularity of the listing may leave the times as
+/// they were (git's rule for racily clean index entries). On Windows, whose
+/// directories have no inode in the C runtime's status, no listing is reused
+/// outside the scope that took it.
+///
+/// Memory: the shared cache keeps at most 64 directories and 8 MiB of names,
+/// a scope at most 64 MiB of names (names count twice, as written and lower
+/// cased, with their bookkeeping); past a bound the least recently used
+/// listings are let go, and a listing larger than a bound alone is not kept.
+class LookupScope {
+public:
+    /// Starts a scope on this thread, or joins the one already started.
+    LookupScope();
+    /// Ends the scope; the outermost one lets its listings go.
+    ~LookupScope();
+    LookupScope(const LookupScope&) = delete;
+    LookupScope& operator=(const LookupScope&) = delete;
+
+private:
+    std::unique_ptr<detail::ScopeListings> owned_; ///< set in the outermost scope only
+};
+
+namespace detail {
+
+/// How many times lookups have listed a directory in this process.
+std::uint64_t directoryListingsTaken();
+
+/// The bounds of the listings kept (the defaults are LookupScope's).
+struct ListingLimits {
+    std::size_t cachedDirectories; ///< shared cache: directories
+    std::size_t cachedBytes;       ///< shared cache: bytes of names
+    std::size_t scopeBytes;        ///< each scope: bytes of names
+};
+
+/// Replaces the bounds, letting go what the shared cache holds beyond them
+/// now; returns the bounds that were in force. For tests, which cannot make
+/// megabytes of names cheaply.
+ListingLimits setListingLimits(const ListingLimits& limits);
+
+} // namespace detail
 
 } // namespace kv248
