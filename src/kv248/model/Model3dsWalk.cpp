@@ -1,6 +1,7 @@
 #include "kv248/model/Model3dsWalk.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -655,80 +656,100 @@ void Walk::ExtraMap(Extras::Map& map, long start, long end)
 
 } // namespace
 
+namespace {
+
+bool failed(std::string* why, int error)
+{
+    if (why)
+        *why = std::strerror(error);
+    return false;
+}
+
+// A regular file from `offset` on, read straight from its descriptor: one
+// allocation of what the file holds (at most `ceiling`), one read, and only
+// the first chunk's bytes kept.
+bool readRegularChunkFile(int fd, std::uint64_t offset, std::uint64_t fileSize, ChunkFileBytes& bytes, std::string* why,
+                          std::uint64_t ceiling)
+{
+    const std::uint64_t held = fileSize > offset ? fileSize - offset : 0;
+    const std::uint64_t wanted = std::min<std::uint64_t>(
+        {held, ceiling, static_cast<std::uint64_t>(std::numeric_limits<long>::max())});
+    if (wanted < std::uint64_t(kHeaderSize))
+        return true;
+    std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[wanted]);
+    if (!data)
+        return failed(why, ENOMEM);
+    std::size_t size = 0;
+    while (size < wanted) {
+        const ssize_t got = ::pread(fd, data.get() + size, std::size_t(wanted - size), off_t(offset + size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return failed(why, errno);
+        if (got == 0)
+            break;
+        size += std::size_t(got);
+    }
+    const std::uint32_t length = size >= std::size_t(kHeaderSize) ? longAt(data.get() + 2) : 0;
+    if (length < kHeaderSize)
+        return true;
+    bytes.data = std::move(data);
+    bytes.size = std::min<std::size_t>(size, length);
+    return true;
+}
+
+} // namespace
+
 bool readChunkFile(std::FILE* stream, ChunkFileBytes& bytes, std::string* why, std::uint64_t ceiling)
 {
     bytes = ChunkFileBytes();
+    struct stat info;
+    if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode)) {
+        // Where the stream stands, which is 0 for a file just opened.
+        const off_t offset = ftello(stream);
+        if (offset < 0)
+            return failed(why, errno);
+        return readRegularChunkFile(fileno(stream), std::uint64_t(offset), std::uint64_t(std::max<off_t>(info.st_size, 0)),
+                                    bytes, why, ceiling);
+    }
     unsigned char header[kHeaderSize];
     const std::size_t got = std::fread(header, 1, sizeof header, stream);
-    if (got != sizeof header) {
-        if (std::ferror(stream)) {
-            if (why)
-                *why = std::strerror(errno);
-            return false;
-        }
-        return true;
-    }
-    // The first chunk bounds everything that is read. A file that ends
-    // before it does was cut short: what is there is read, and the walk
-    // shortens the chunks around the cut.
+    if (got != sizeof header)
+        return std::ferror(stream) ? failed(why, errno) : true;
+    // The first chunk bounds everything that is read. A stream's size is
+    // known only at its end: the buffer doubles as bytes arrive, so it stays
+    // within twice what was sent, and nothing past the first chunk is read.
     const std::uint32_t length = longAt(header + 2);
     if (length < kHeaderSize)
         return true;
-    std::uint64_t wanted = std::min<std::uint64_t>(
-        {length, ceiling, static_cast<std::uint64_t>(std::numeric_limits<long>::max())});
-    wanted = std::max<std::uint64_t>(wanted, kHeaderSize);
-    struct stat info;
-    const bool regular = fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
-    if (regular) {
-        // One allocation of what the file can hold.
-        wanted = std::min<std::uint64_t>(wanted, std::max<std::uint64_t>(std::uint64_t(std::max<off_t>(info.st_size, 0)), kHeaderSize));
-        bytes.data.reset(new (std::nothrow) unsigned char[wanted]);
-        if (!bytes.data) {
-            if (why)
-                *why = std::strerror(ENOMEM);
-            return false;
+    const std::uint64_t wanted = std::max<std::uint64_t>(
+        std::min<std::uint64_t>({length, ceiling, static_cast<std::uint64_t>(std::numeric_limits<long>::max())}),
+        kHeaderSize);
+    std::size_t capacity = std::size_t(std::min<std::uint64_t>(wanted, 1 << 16));
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[capacity]);
+    if (!buffer)
+        return failed(why, ENOMEM);
+    std::memcpy(buffer.get(), header, sizeof header);
+    std::size_t size = kHeaderSize;
+    while (size < wanted) {
+        if (size == capacity) {
+            const std::size_t larger = std::size_t(std::min<std::uint64_t>(wanted, 2 * std::uint64_t(capacity)));
+            std::unique_ptr<unsigned char[]> grown(new (std::nothrow) unsigned char[larger]);
+            if (!grown)
+                return failed(why, ENOMEM);
+            std::memcpy(grown.get(), buffer.get(), size);
+            buffer = std::move(grown);
+            capacity = larger;
         }
-        std::memcpy(bytes.data.get(), header, sizeof header);
-        bytes.size = kHeaderSize + std::fread(bytes.data.get() + kHeaderSize, 1, wanted - kHeaderSize, stream);
-    } else {
-        // A stream's size is known only at its end: the buffer doubles as
-        // bytes arrive, so it stays within twice what was sent.
-        std::size_t capacity = std::size_t(std::min<std::uint64_t>(wanted, 1 << 16));
-        std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[capacity]);
-        if (!buffer) {
-            if (why)
-                *why = std::strerror(ENOMEM);
-            return false;
-        }
-        std::memcpy(buffer.get(), header, sizeof header);
-        std::size_t size = kHeaderSize;
-        while (size < wanted) {
-            if (size == capacity) {
-                const std::size_t larger = std::size_t(std::min<std::uint64_t>(wanted, 2 * std::uint64_t(capacity)));
-                std::unique_ptr<unsigned char[]> grown(new (std::nothrow) unsigned char[larger]);
-                if (!grown) {
-                    if (why)
-                        *why = std::strerror(ENOMEM);
-                    return false;
-                }
-                std::memcpy(grown.get(), buffer.get(), size);
-                buffer = std::move(grown);
-                capacity = larger;
-            }
-            const std::size_t read = std::fread(buffer.get() + size, 1, capacity - size, stream);
-            size += read;
-            if (read == 0)
-                break;
-        }
-        bytes.data = std::move(buffer);
-        bytes.size = size;
+        const std::size_t read = std::fread(buffer.get() + size, 1, capacity - size, stream);
+        size += read;
+        if (read == 0)
+            break;
     }
-    if (std::ferror(stream)) {
-        if (why)
-            *why = std::strerror(errno);
-        bytes = ChunkFileBytes();
-        return false;
-    }
+    if (std::ferror(stream))
+        return failed(why, errno);
+    bytes.data = std::move(buffer);
+    bytes.size = size;
     return true;
 }
 

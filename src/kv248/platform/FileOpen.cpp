@@ -87,8 +87,10 @@ std::FILE* openKind(const std::string& path, bool pipesToo, Kind& kind, std::str
         ::close(fd);
         return nullptr;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // O_NONBLOCK changes nothing for a regular file; only a pipe must block
+    // again, so that its reads wait for the writer's bytes.
+    const int flags = kind == Kind::regular ? 0 : ::fcntl(fd, F_GETFL);
+    if (kind != Kind::regular && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
         why = std::strerror(errno);
         ::close(fd);
         return nullptr;
