@@ -10,6 +10,7 @@
 
 #include "kv248/model/Model3dsFile.h"
 #include "kv248/model/Model3dsWalk.h"
+#include "kv248/platform/FileLookup.h"
 #include "kv248/platform/FileOpen.h"
 #include "kv248/platform/PathNames.h"
 
@@ -68,7 +69,9 @@ void Model_3DS::Load(char* name)
     }
     // The maps of each material in file order, as its chunks name them: the
     // map is looked up beside the model, the prefix and the name joined as
-    // they are, without a separator in between.
+    // they are, without a separator in between. Each folder is listed once
+    // for them all, however many are missing.
+    LookupScope scope;
     for (int i = 0; i < std::min(readMaterials, materialCount); ++i) {
         Material& material = materials[std::size_t(i)];
         Model3dsFile::Material& read = contents.materials[std::size_t(i)];

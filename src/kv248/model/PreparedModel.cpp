@@ -65,29 +65,6 @@ struct UvTransform {
     }
 };
 
-bool opens(const std::string& path)
-{
-    std::FILE* file = openRegularFile(path);
-    if (file == nullptr)
-        return false;
-    std::fclose(file);
-    return true;
-}
-
-/// The file a map name leads to, found as GLTexture finds it: the
-/// lower-cased path, the path as written, or one that matches it ignoring
-/// case. Empty when none is a file that opens.
-std::string findMap(const std::string& path)
-{
-    const std::string lower = lowerCasedAscii(path);
-    if (opens(lower))
-        return lower;
-    if (opens(path))
-        return path;
-    const std::string match = findPathIgnoringCase(path);
-    return !match.empty() && opens(match) ? match : std::string();
-}
-
 const char* kindName(MapKind kind)
 {
     switch (kind) {
@@ -143,7 +120,9 @@ PreparedModel::Material prepareMaterial(const Model3dsFile& file, const Model3ds
         const Model3dsExtras::Map& map = extras.maps[kind];
         if (!map.present || map.fileName.empty())
             continue;
-        found[kind] = findMap(file.directoryPrefix + map.fileName);
+        // Found as GLTexture finds a map: lower-cased, as written, or ignoring case.
+        const std::string path = file.directoryPrefix + map.fileName;
+        found[kind] = findFileIgnoringCase(lowerCasedAscii(path), path);
         if (found[kind].empty())
             warnings.push_back("material \"" + material.name + "\": " + kindName(MapKind(kind)) + " "
                                + map.fileName + " not found");
@@ -532,6 +511,8 @@ Bounds PreparedModel::bounds() const
 
 PreparedModel::PreparedModel(const Model3dsFile& file)
 {
+    // The maps of one model: each folder is listed once, however many are missing.
+    LookupScope scope;
     std::vector<UvTransform> transforms(file.materials.size());
     for (std::size_t i = 0; i < file.materials.size(); ++i)
         materials.push_back(prepareMaterial(file, file.materials[i], file.extras.materials[i], transforms[i], warnings));

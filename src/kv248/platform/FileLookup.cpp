@@ -303,18 +303,32 @@ std::string findPathIgnoringCase(const std::string& path)
     return found.string();
 }
 
-std::FILE* openFileIgnoringCase(const std::string& preferred, const std::string& given)
+std::FILE* openFileIgnoringCase(const std::string& preferred, const std::string& given, std::string* opened)
 {
+    const auto open = [opened](const std::string& path) {
+        std::FILE* file = openRegularFile(path);
+        if (file && opened)
+            *opened = path;
+        return file;
+    };
     if (!preferred.empty())
-        if (std::FILE* file = openRegularFile(preferred))
+        if (std::FILE* file = open(preferred))
             return file;
     if (given.empty())
         return nullptr;
     if (given != preferred)
-        if (std::FILE* file = openRegularFile(given))
+        if (std::FILE* file = open(given))
             return file;
     const std::string match = findPathIgnoringCase(given);
-    return match.empty() ? nullptr : openRegularFile(match);
+    return match.empty() ? nullptr : open(match);
+}
+
+std::string findFileIgnoringCase(const std::string& preferred, const std::string& given)
+{
+    std::string found;
+    if (std::FILE* file = openFileIgnoringCase(preferred, given, &found))
+        std::fclose(file);
+    return found;
 }
 
 LookupScope::LookupScope()

@@ -27,8 +27,15 @@ std::string findPathIgnoringCase(const std::string& path);
 /// Opens a regular file for binary reading (openRegularFile: FIFOs, devices
 /// and directories are passed over without blocking): `preferred` as
 /// written, else `given` as written, else the case-insensitive match of
-/// `given`. Returns null when none opens; the caller closes the file.
-std::FILE* openFileIgnoringCase(const std::string& preferred, const std::string& given);
+/// `given`. Returns null when none opens; the caller closes the file. The
+/// path that opened goes to `opened` when it is given.
+std::FILE* openFileIgnoringCase(const std::string& preferred, const std::string& given,
+                                std::string* opened = nullptr);
+
+/// The path openFileIgnoringCase would open for `preferred` and `given`
+/// (tried by opening it), or empty when none opens: how a map named in a
+/// model is found by the drawing and the converter, as GLTexture finds it.
+std::string findFileIgnoringCase(const std::string& preferred, const std::string& given);
 
 /// @brief The span of one load (a model and its maps), within which the
 /// lookups ignoring case of its thread list each directory at most once.
