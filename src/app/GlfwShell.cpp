@@ -317,6 +317,9 @@ int runGlfwShell(const GlfwShellSettings& settings)
 
     const int setupCode = settings.setupScene ? settings.setupScene() : 0;
     const int exitCode = setupCode != 0 ? setupCode : settings.drawFrame ? runProgramLoop(settings) : runFrameLoop();
+    // While the context is current: what the scene made in it goes with it.
+    if (settings.releaseScene)
+        settings.releaseScene();
 
     disableOpenGL(hWnd);
     hWnd = nullptr;

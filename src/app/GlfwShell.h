@@ -31,6 +31,9 @@ struct GlfwShellSettings {
     /// Draws each frame in place of drawGLScene (the loop swaps and sleeps
     /// as ever); without it, the frame loop is runFrameLoop.
     std::function<void()> drawFrame{};
+    /// Releases what the scene made in the context (its GL textures), once
+    /// the loop has ended and before the context goes, however the run ends.
+    std::function<void()> releaseScene{};
 };
 
 /// The paths of the oldest drop not yet taken, one per WM_DROPFILES posted.
@@ -43,7 +46,8 @@ std::vector<std::string> takeDroppedPaths();
 /// or auxiliary buffers), installs the platform hooks (message peek that
 /// polls GLFW when the shell's queue is empty, buffer swap, framebuffer size
 /// as the client area, window title), calls setupScene and runs the frame
-/// loop until WM_QUIT; then releases the context and destroys the window.
+/// loop until WM_QUIT; then calls releaseScene, releases the context and
+/// destroys the window.
 ///
 /// GLFW events become shell messages for WndProc: key presses and repeats
 /// (arrows, Escape, space, Page Up and Down, F1 to F12, letters and digits

@@ -127,6 +127,23 @@ TEST_F(ModelViewerTest, opensFilesAndDirectoriesInOrderAndStepsRound)
     EXPECT_EQ(viewer.count(), 3u);
 }
 
+TEST_F(ModelViewerTest, theModelsTexturesGoWhileItsContextIsCurrent)
+{
+    // The shell calls release before the window's context goes, however the run ends.
+    ModelViewer viewer("kv248-view");
+    testing::internal::CaptureStderr();
+    viewer.open({rifle});
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(viewer.shown(), nullptr);
+    const unsigned int texture = viewer.shown()->scene->model().textureOf(0);
+    ASSERT_NE(texture, 0u);
+    ASSERT_TRUE(glIsTexture(texture));
+    viewer.release();
+    EXPECT_FALSE(glIsTexture(texture));
+    EXPECT_EQ(viewer.shown(), nullptr);
+    EXPECT_EQ(app::sg, nullptr);
+}
+
 TEST_F(ModelViewerTest, aFileThatCannotBeShownSaysWhyAndTheOthersStillShow)
 {
     ModelViewer viewer("kv248-view");

@@ -73,13 +73,18 @@ ModelViewer::Stamp ModelViewer::stampOf(const std::string& path)
 
 ModelViewer::ModelViewer(std::string program) : program_(std::move(program)) {}
 
-// The scene goes with the viewer, while the window's context is still current.
 ModelViewer::~ModelViewer()
+{
+    release();
+}
+
+void ModelViewer::release()
 {
     if (shown_ && app::sg == &shown_->scene->graph()) {
         app::sg = nullptr;
         app::sceneRoot = nullptr;
     }
+    shown_.reset();
 }
 
 void ModelViewer::takeShellView()
@@ -120,9 +125,7 @@ bool ModelViewer::show(std::size_t index)
     problem_.clear();
     // The last model goes first, while the context that holds its textures
     // is current; nothing of it stays on screen for one that cannot be shown.
-    app::sg = nullptr;
-    app::sceneRoot = nullptr;
-    shown_.reset();
+    release();
     // The model scene's background, whether or not the model shows.
     ModelScene::setUpGL();
     shown_ = showModel(path, problem_);

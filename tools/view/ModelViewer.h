@@ -52,6 +52,10 @@ public:
     bool show(std::size_t index);
     /// Steps through the list by delta, wrapping round.
     void step(int delta);
+    /// Lets the model shown go (its textures with it), while the context
+    /// that made them is current; the viewer shows nothing until the next
+    /// show.
+    void release();
 
     /// Takes one message; true when it was the viewer's, false to leave it to WndProc.
     bool handle(const app::Message& message);

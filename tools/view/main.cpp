@@ -101,5 +101,6 @@ int main(int argc, char** argv)
         return viewer.handle(message);
     };
     settings.drawFrame = [&] { viewer.frame(monotonicSeconds()); };
+    settings.releaseScene = [&] { viewer.release(); };
     return app::runGlfwShell(settings);
 }
