@@ -4,10 +4,12 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
 #include <gmock/gmock.h>
+
 #include <gtest/gtest.h>
 
 #include "GLRecorder.h"
@@ -69,6 +71,21 @@ struct DamagedCase {
     Bytes file;
     std::function<void(const Model_3DS&)> check;
 };
+
+TEST_F(Model3dsTest, aFaceListCutBeforeItsCountLeavesTheEarlierOne)
+{
+    // The file ends right after the second face list's header.
+    const Bytes whole = meshFile({vertexList(kTriangle), faceList({{0, 1, 2}}), faceList({{2, 1, 0}})});
+    const Bytes second = faceList({{2, 1, 0}}).bytes();
+    const auto at = std::search(whole.begin(), whole.end(), second.begin(), second.end()) - whole.begin();
+    ASSERT_GT(at, 0);
+    for (std::ptrdiff_t cut : {std::ptrdiff_t(6), std::ptrdiff_t(7)}) {
+        SCOPED_TRACE(cut);
+        const auto model = load(Bytes(whole.begin(), whole.begin() + at + cut));
+        EXPECT_THAT(model->meshes.at(0).faceIndices, ElementsAre(0, 1, 2));
+        EXPECT_THAT(normalAt(model->meshes[0], 0), ElementsAre(0, 1, 0));
+    }
+}
 
 class Model3dsDamagedFile : public Model3dsTest, public ::testing::WithParamInterface<DamagedCase> {};
 
@@ -285,6 +302,18 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const Model_3DS& m) {
                         EXPECT_THAT(m.meshes[0].faceIndices, ElementsAre(2, 1, 0));
                         EXPECT_EQ(m.meshes[0].faceGroupCount, 0);
+                    }},
+        DamagedCase{"secondFaceListStartsTheNormalsAfresh",
+                    // The first list's face would still bend them otherwise.
+                    meshFile({vertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}), faceList({{0, 1, 2}}),
+                              faceList({{0, 1, 3}})}),
+                    [](const Model_3DS& m) {
+                        const Model_3DS::Mesh& mesh = m.meshes[0];
+                        EXPECT_THAT(mesh.faceIndices, ElementsAre(0, 1, 3));
+                        // Face (0, 1, 3) lies in the file's x-z plane: the model's x-y plane.
+                        for (int i : {0, 1, 3})
+                            EXPECT_THAT(normalAt(mesh, i), ElementsAre(0, 0, 1)) << "vertex " << i;
+                        EXPECT_THAT(normalAt(mesh, 2), ElementsAre(0, 0, 0)) << "in no face of the list kept";
                     }},
         DamagedCase{"longMaterialNamesStillMatch",
                     meshFile({vertexList(kTriangle), faceList({{0, 1, 2}}, {faceGroup(std::string(100, 'm'), {0})})},

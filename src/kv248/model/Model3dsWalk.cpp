@@ -350,16 +350,20 @@ void Walk::FacesDescriptionChunkProcessor(long chunkLength, long payloadStart, i
     const long end = payloadStart + chunkLength - kHeaderSize;
     Mesh& mesh = out_.meshes[meshIndex];
     Extras::Mesh& extras = out_.extras.meshes[meshIndex];
+    const bool counted = end - payloadStart >= 2;
     const std::uint16_t declared = ReadWord(end);
     const long room = (end - filePosition) / 8;
-    // Cut short among its records by the end of the file: dropped whole.
-    if (cut && declared > room) {
+    // Cut short among its records (or before its count) by the end of the
+    // file: dropped whole, and an earlier list stays.
+    if (cut && (!counted || declared > room)) {
         filePosition = payloadStart;
         return;
     }
     // As many faces as the count says and the chunk holds; they replace
-    // those of an earlier face list, and so do their groups and smoothing.
+    // those of an earlier face list, and so do their groups and smoothing,
+    // and the normals start again from their faces alone.
     const long count = std::min<long>(declared, room);
+    std::fill(mesh.normals.begin(), mesh.normals.end(), 0.0f);
     mesh.faceIndexCount = static_cast<int>(3 * count);
     mesh.faceIndices.resize(3 * std::size_t(count));
     mesh.faceGroups.clear();
