@@ -12,9 +12,9 @@
 
 #include "DemoScene.h"
 #include "FrameRuns.h"
-#include "HeadlessGL.h"
 #include "kv248/scene/DummyObject.h"
 #include "kv248/scene/SceneGraph.h"
+#include "kv248/view/HeadlessGLContext.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "Frame.h"
 #include "FrameReplays.h"
 #include "FrameScenes.h"
-#include "HeadlessGL.h"
+#include "kv248/view/HeadlessGLContext.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "FrameScenes.h"
 #include "Frame.h"
 #include "GLRecorder.h"
-#include "HeadlessGL.h"
+#include "kv248/view/HeadlessGLContext.h"
 
 namespace {
 

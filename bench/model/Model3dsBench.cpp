@@ -41,10 +41,10 @@
 
 #include "AllocationCounter.h"
 #include "ChunkWriter.h"
-#include "HeadlessGL.h"
 #include "PageFaults.h"
 #include "kv248/model/Model3dsFile.h"
 #include "kv248/model/Model_3DS.h"
+#include "kv248/view/HeadlessGLContext.h"
 
 #ifdef KV248_HAVE_ASSIMP
 #include <assimp/Importer.hpp>

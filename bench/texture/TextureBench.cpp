@@ -23,9 +23,9 @@
 #include "kv248/texture/Image.h"
 #include "kv248/texture/ImageFileReader.h"
 #include "kv248/texture/PixelReaders.h"
+#include "kv248/view/HeadlessGLContext.h"
 
 #ifdef KV248_BENCH_GL
-#include "HeadlessGL.h"
 #include "PageFaults.h"
 #endif
 

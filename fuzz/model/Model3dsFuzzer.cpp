@@ -13,8 +13,8 @@
 #include <string>
 
 #include "AllocationCounter.h"
-#include "HeadlessGL.h"
 #include "kv248/model/Model_3DS.h"
+#include "kv248/view/HeadlessGLContext.h"
 
 namespace {
 

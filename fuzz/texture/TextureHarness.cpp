@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "HeadlessGL.h"
+#include "kv248/view/HeadlessGLContext.h"
 
 namespace kv248::fuzz {
 

@@ -9,7 +9,7 @@
 #ifdef _WIN32
 #include "HiddenWindowGL.h"
 #else
-#include "HeadlessGL.h"
+#include "kv248/view/HeadlessGLContext.h"
 #endif
 
 namespace kv248::test {

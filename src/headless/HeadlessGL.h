@@ -1,2 +1,0 @@
-#pragma once
-#include "kv248/view/HeadlessGLContext.h"
