@@ -14,6 +14,9 @@
 
 #include "GLRecorder.h"
 #include "Model3dsTestSupport.h"
+#include "kv248/model/Model3dsFile.h"
+#include "kv248/model/PreparedModel.h"
+#include "kv248/platform/FileLookup.h"
 
 namespace kv248::test {
 namespace {
@@ -138,6 +141,29 @@ TEST_F(Model3dsMaps, texturePathsOfAnyLengthLoad)
     EXPECT_GT(model->directoryPrefix.size(), 700u);
     EXPECT_NE(m.texture.texture, 0u);
     EXPECT_EQ(readTexture(m.texture.texture).texels[1], 255);
+}
+
+TEST_F(Model3dsMaps, manyMissingMapsListTheirFolderOnce)
+{
+    // Time linear in the file plus the folder: not a listing per missing map.
+    std::vector<Chunk> materials;
+    for (int i = 0; i < 300; ++i)
+        materials.push_back(material({materialName("m" + std::to_string(i)),
+                                      textureMap("MISSING" + std::to_string(i) + ".TGA")}));
+    for (int i = 0; i < 50; ++i)
+        dir.write("other" + std::to_string(i) + ".bin", {});
+    const std::string path = dir.write("model.3ds", modelFile(materials));
+    std::uint64_t before = detail::directoryListingsTaken();
+    auto model = loadPath(path);
+    EXPECT_EQ(model->materialCount, 300);
+    EXPECT_LE(detail::directoryListingsTaken() - before, 1u) << "Model_3DS::Load";
+    // And the faithful model's search for the same maps.
+    Model3dsFile file;
+    ASSERT_TRUE(file.read(path));
+    before = detail::directoryListingsTaken();
+    const PreparedModel prepared(file);
+    EXPECT_EQ(prepared.warnings.size(), 300u);
+    EXPECT_LE(detail::directoryListingsTaken() - before, 1u) << "PreparedModel";
 }
 
 TEST_F(Model3dsMaps, lastMapOfAMaterialIsKeptAndTheFirstDeleted)
