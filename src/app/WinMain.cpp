@@ -11,10 +11,24 @@
 
 namespace {
 
-// A start that cannot go on says why in one line and ends with 1.
+// Whether what goes to standard error reaches anyone: a console, or a file
+// or pipe it was sent to. A program started from the desktop has neither.
+bool standardErrorIsRead()
+{
+    if (GetConsoleWindow() != nullptr)
+        return true;
+    const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+    return errors != nullptr && errors != INVALID_HANDLE_VALUE && GetFileType(errors) != FILE_TYPE_UNKNOWN;
+}
+
+// A start that cannot go on says why in one line and ends with 1: on
+// standard error, and in a message box when nothing reads that.
 int cannot(const char* what, const std::string& why)
 {
-    std::fprintf(stderr, "kv248-example: cannot %s: %s\n", what, why.c_str());
+    const std::string line = std::string("kv248-example: cannot ") + what + ": " + why;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (!standardErrorIsRead())
+        MessageBoxA(nullptr, line.c_str(), "kv248-example", MB_OK | MB_ICONERROR);
     return 1;
 }
 

@@ -176,6 +176,41 @@ def start_case_display_without_gl_fails_with_one_line(command):
         server.stop()
 
 
+# Where the detached runner and the probe are, for the case below.
+TOOLS = {}
+
+
+def start_case_failure_without_a_console_shows_a_message_box(command):
+    """Started as the desktop starts it, nothing reads standard error: the reason is shown."""
+    wine_run, session, program = command
+    server = e2e.XServer(extra=["-extension", "GLX"])
+    try:
+        windows_path = "Z:" + os.path.abspath(program).replace("/", "\\")
+        run = subprocess.Popen([wine_run, session, TOOLS["detached_run"], windows_path], env=server.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            def dismissed():
+                if run.poll() is not None:
+                    raise Failure("it ended with code %d without a message box" % run.returncode)
+                probe = subprocess.run([wine_run, session, TOOLS["probe"], "dismiss", "kv248-example"],
+                                       env=server.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                       timeout=e2e.WAIT)
+                return probe.stdout.decode(errors="replace").strip() if probe.returncode == 0 else None
+            text = wait_for("the message box", dismissed, interval=0.2)
+            expected = "kv248-example: cannot create the GL context: ChoosePixelFormat: "
+            if not text.startswith(expected):
+                raise Failure("the message box says %r" % text)
+            code = run.wait(timeout=e2e.WAIT)
+            if code != 1:
+                raise Failure("exit code %d once the box was closed" % code)
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+    finally:
+        server.stop()
+
+
 START_CASES = e2e.cases_named(globals(), "start_case_")
 CASES.update(e2e.cases_named(globals(), "case_"))
 
@@ -187,7 +222,9 @@ def main():
     parser.add_argument("--wine-run", required=True)
     parser.add_argument("--session", required=True)
     parser.add_argument("--probe", required=True)
+    parser.add_argument("--detached-run", required=True)
     arguments = parser.parse_args()
+    TOOLS.update(probe=arguments.probe, detached_run=arguments.detached_run)
     return e2e.run_case(
         arguments.case, CASES, START_CASES, [arguments.wine_run, arguments.session, arguments.program],
         lambda: WineViewer(arguments.program, arguments.wine_run, arguments.session, arguments.probe))

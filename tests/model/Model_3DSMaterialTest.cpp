@@ -15,8 +15,10 @@
 #include "GLRecorder.h"
 #include "Model3dsTestSupport.h"
 #include "kv248/model/Model3dsFile.h"
-#include "kv248/model/PreparedModel.h"
 #include "kv248/platform/FileLookup.h"
+#ifndef _WIN32
+#include "kv248/model/PreparedModel.h"
+#endif
 
 namespace kv248::test {
 namespace {
@@ -157,13 +159,15 @@ TEST_F(Model3dsMaps, manyMissingMapsListTheirFolderOnce)
     auto model = loadPath(path);
     EXPECT_EQ(model->materialCount, 300);
     EXPECT_LE(detail::directoryListingsTaken() - before, 1u) << "Model_3DS::Load";
-    // And the faithful model's search for the same maps.
+#ifndef _WIN32
+    // And the faithful model's search for the same maps (Linux-only, as the faithful model is).
     Model3dsFile file;
     ASSERT_TRUE(file.read(path));
     before = detail::directoryListingsTaken();
     const PreparedModel prepared(file);
     EXPECT_EQ(prepared.warnings.size(), 300u);
     EXPECT_LE(detail::directoryListingsTaken() - before, 1u) << "PreparedModel";
+#endif
 }
 
 TEST_F(Model3dsMaps, lastMapOfAMaterialIsKeptAndTheFirstDeleted)

@@ -1,7 +1,9 @@
 #include "kv248/model/Model3dsWalk.h"
 
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -669,6 +671,7 @@ bool failed(std::string* why, int error)
     return false;
 }
 
+#ifndef _WIN32
 // A regular file from `offset` on, read straight from its descriptor: one
 // allocation of what the file holds (at most `ceiling`), one read, and only
 // the first chunk's bytes kept.
@@ -701,12 +704,14 @@ bool readRegularChunkFile(int fd, std::uint64_t offset, std::uint64_t fileSize, 
     bytes.size = std::min<std::size_t>(size, length);
     return true;
 }
+#endif
 
 } // namespace
 
 bool readChunkFile(std::FILE* stream, ChunkFileBytes& bytes, std::string* why, std::uint64_t ceiling)
 {
     bytes = ChunkFileBytes();
+#ifndef _WIN32
     struct stat info;
     if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode)) {
         // Where the stream stands, which is 0 for a file just opened.
@@ -716,6 +721,8 @@ bool readChunkFile(std::FILE* stream, ChunkFileBytes& bytes, std::string* why, s
         return readRegularChunkFile(fileno(stream), std::uint64_t(offset), std::uint64_t(std::max<off_t>(info.st_size, 0)),
                                     bytes, why, ceiling);
     }
+#endif
+    // A stream, or any file where there is no pread: read as it comes.
     unsigned char header[kHeaderSize];
     const std::size_t got = std::fread(header, 1, sizeof header, stream);
     if (got != sizeof header)
