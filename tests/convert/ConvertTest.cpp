@@ -511,10 +511,30 @@ TEST_F(ConvertTest, aFailureLeavesNothingPartial)
     EXPECT_NE(run.err.find("late.gltf"), std::string::npos) << run.err;
     EXPECT_EQ(filesIn(out), (std::vector<std::string>{"blocked_wood.png", "kept.glb", "late.gltf"}));
 
-    // A conversion replaces what was there only whole.
+    // The .gltf fails last, once its .bin and image are in place (it leads to
+    // a full device, and its few bytes fail only when flushed): the files
+    // that stood at their names are put back.
+    const fs::path again = dir.path() / "again";
+    fs::create_directories(again);
+    dir.write("again/full.bin", {'o', 'l', 'd', ' ', 'b'});
+    dir.write("again/full_wood.png", {'o', 'l', 'd', ' ', 'p'});
+    ASSERT_EQ(symlink("/dev/full", (again / "full.gltf").c_str()), 0);
+    run = convert({in, (again / "full.gltf").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "kv248-convert: cannot write " + (again / "full.gltf").string() + ": No space left on device\n");
+    EXPECT_EQ(readText(again / "full.bin"), "old b");
+    EXPECT_EQ(readText(again / "full_wood.png"), "old p");
+    EXPECT_EQ(filesIn(again), (std::vector<std::string>{"full.bin", "full.gltf", "full_wood.png"}))
+        << "no temporary and no old file left aside";
+
+    // A conversion replaces what was there only whole, and keeps its mode.
+    ASSERT_EQ(chmod(earlier.c_str(), 0600), 0);
     run = convert({in, earlier});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(readText(earlier).compare(0, 4, "glTF"), 0);
+    struct stat info;
+    ASSERT_EQ(stat(earlier.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 TEST_F(ConvertTest, manyModelsIntoADirectoryWithProgressAndSummary)

@@ -456,53 +456,37 @@ private:
     long long nonFinite_ = 0;
 };
 
-bool exists(const std::string& path)
-{
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-/// Files written beside their targets, renamed into place together.
+/// The files of one model, appearing together or not at all
+/// (OutputFileSet), with the tool's messages.
 class FileSet {
 public:
     bool add(const std::string& path, const void* bytes, std::size_t size, std::string& error)
     {
-        files_.push_back(std::make_unique<OutputFile>());
-        paths_.push_back(path);
-        OutputFile& file = *files_.back();
-        if (!file.open(path, error)) {
+        std::FILE* stream = files_.add(path, error);
+        if (!stream) {
             error = "cannot write " + path + ": " + error;
             return false;
         }
-        if (size > 0 && std::fwrite(bytes, 1, size, file.stream()) != size) {
+        if (size > 0 && std::fwrite(bytes, 1, size, stream) != size) {
             error = "cannot write " + path + ": " + std::strerror(errno);
             return false;
         }
         return true;
     }
 
-    /// Renames in the order added (the main file last); when one fails, the
-    /// files this set made new are removed again.
+    /// Renames in the order added (the main file last); when one fails,
+    /// what stood at the names already renamed is put back.
     bool commit(std::string& error)
     {
-        std::vector<std::string> made;
-        for (std::size_t i = 0; i < files_.size(); ++i) {
-            const bool isNew = !exists(paths_[i]);
-            if (!files_[i]->commit(error)) {
-                error = "cannot write " + paths_[i] + ": " + error;
-                for (const std::string& path : made)
-                    ::unlink(path.c_str());
-                return false;
-            }
-            if (isNew)
-                made.push_back(paths_[i]);
-        }
-        return true;
+        std::string failed;
+        if (files_.commit(error, failed))
+            return true;
+        error = "cannot write " + failed + ": " + error;
+        return false;
     }
 
 private:
-    std::vector<std::unique_ptr<OutputFile>> files_;
-    std::vector<std::string> paths_;
+    OutputFileSet files_;
 };
 
 } // namespace

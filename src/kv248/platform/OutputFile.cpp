@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace kv248 {
 
@@ -33,19 +35,89 @@ std::string resolved(const std::string& path)
     return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path;
 }
 
+// Six letters or digits, different on every call of every thread and process.
+std::string randomSuffix()
+{
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t x = (std::uint64_t(::getpid()) << 40) ^ counter.fetch_add(1)
+                      ^ std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    // splitmix64: neighbouring inputs give unrelated names.
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix;
+    for (int i = 0; i < 6; ++i, x /= 62)
+        suffix += letters[x % 62];
+    return suffix;
+}
+
+// Makes a rename or a link in `directory` durable. Errors are not reported:
+// the name is in place by then and cannot be taken back, and some file
+// systems cannot sync a directory at all.
+void syncDirectory(const std::string& directory)
+{
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The replacement takes the old file's owner, group and permissions, as far
+// as this process may give them: set-ID bits stay only with the owner or
+// group they were for.
+void takeOwnerAndMode(int fd, const struct stat& old)
+{
+    mode_t mode = old.st_mode & 07777;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        (void)::fchown(fd, uid_t(-1), old.st_gid);
+    struct stat now;
+    if (::fstat(fd, &now) != 0 || now.st_uid != old.st_uid)
+        mode &= ~mode_t(S_ISUID);
+    if (::fstat(fd, &now) != 0 || now.st_gid != old.st_gid)
+        mode &= ~mode_t(S_ISGID);
+    ::fchmod(fd, mode);
+}
+
 } // namespace
 
 OutputFile::~OutputFile()
 {
     discard();
+    dropKept();
+}
+
+int OutputFile::makeTemporary(const std::string& directory, std::string& error)
+{
+    // Made with mode 0666 and O_EXCL rather than by mkstemp: the system
+    // applies the umask (or the directory's default ACL) as to any new file,
+    // and no thread has to change the process's umask to learn it.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::string name = directory + "/.kv248-" + randomSuffix();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            temporary_ = name;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            error = std::strerror(errno);
+            return -1;
+        }
+    }
+    error = std::strerror(EEXIST);
+    return -1;
 }
 
 bool OutputFile::open(const std::string& path, std::string& error)
 {
     discard();
+    dropKept();
     target_ = resolved(path);
     struct stat info;
-    if (::stat(target_.c_str(), &info) == 0) {
+    const bool exists = ::stat(target_.c_str(), &info) == 0;
+    if (exists) {
         if (S_ISDIR(info.st_mode)) {
             error = std::strerror(EISDIR);
             return false;
@@ -68,19 +140,29 @@ bool OutputFile::open(const std::string& path, std::string& error)
             return true;
         }
     }
-    std::string pattern = directoryOf(target_) + "/.kv248-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
+    const int fd = makeTemporary(directoryOf(target_), error);
+    if (fd < 0)
+        return false;
+    if (exists)
+        takeOwnerAndMode(fd, info);
+    stream_ = ::fdopen(fd, "wb");
+    if (!stream_) {
         error = std::strerror(errno);
+        ::close(fd);
+        discard();
         return false;
     }
-    temporary_ = name.data();
-    // mkstemp makes it private (0600); the file takes the mode a new file would.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    return true;
+}
+
+bool OutputFile::openIn(const std::string& directory, std::string& error)
+{
+    discard();
+    dropKept();
+    target_.clear();
+    const int fd = makeTemporary(directory.empty() ? std::string(".") : directory, error);
+    if (fd < 0)
+        return false;
     stream_ = ::fdopen(fd, "wb");
     if (!stream_) {
         error = std::strerror(errno);
@@ -97,13 +179,20 @@ bool OutputFile::close(std::string& error)
         error = std::strerror(EBADF);
         return false;
     }
-    const bool flushed = std::fflush(stream_) == 0;
-    int failure = flushed ? 0 : errno;
+    bool ok = std::fflush(stream_) == 0;
+    int failure = ok ? 0 : errno;
+    // On the disk before it is renamed: otherwise a power cut after the
+    // rename can leave the name on an empty file. A device or FIFO written
+    // directly has nothing to sync.
+    if (ok && !temporary_.empty() && ::fsync(fileno(stream_)) != 0) {
+        ok = false;
+        failure = errno;
+    }
     const bool closed = std::fclose(stream_) == 0;
     if (!closed && failure == 0)
         failure = errno;
     stream_ = nullptr;
-    if (!flushed || !closed) {
+    if (!ok || !closed) {
         error = std::strerror(failure);
         discard();
         return false;
@@ -122,6 +211,7 @@ bool OutputFile::commit(std::string& error)
             return false;
         }
         temporary_.clear();
+        syncDirectory(directoryOf(target_));
     }
     return true;
 }
@@ -134,7 +224,8 @@ bool OutputFile::commitAsNew(const std::string& path, std::string& error)
         error = std::strerror(EBADF);
         return false;
     }
-    // A hard link, unlike a rename, fails on a name that is taken.
+    // A hard link, unlike a rename, fails on a name that is taken, whatever
+    // takes it, and never follows a link there.
     if (::link(temporary_.c_str(), path.c_str()) != 0) {
         const int failure = errno;
         error = std::strerror(failure);
@@ -144,7 +235,97 @@ bool OutputFile::commitAsNew(const std::string& path, std::string& error)
     }
     std::remove(temporary_.c_str());
     temporary_.clear();
+    syncDirectory(directoryOf(path));
     return true;
+}
+
+bool OutputFile::commitKeeping(std::string& error)
+{
+    if (!close(error))
+        return false;
+    if (temporary_.empty())
+        return true; // written directly: nothing to rename or put back
+    kept_.clear();
+    bool linked = false;
+    struct stat old;
+    if (::lstat(target_.c_str(), &old) == 0) {
+        // A directory there since open is no file to replace (nor to move aside).
+        if (S_ISDIR(old.st_mode)) {
+            error = std::strerror(EISDIR);
+            discard();
+            return false;
+        }
+        // A second name for the old file keeps it whole while the new one
+        // takes its place; where the file system has no hard links, the old
+        // file itself moves aside (the name is missing for a moment).
+        for (int n = 0; n < 100 && kept_.empty(); ++n) {
+            const std::string name = temporary_ + "-old" + (n == 0 ? std::string() : std::to_string(n));
+            if (::link(target_.c_str(), name.c_str()) == 0) {
+                kept_ = name;
+                linked = true;
+            } else if (errno != EEXIST) {
+                struct stat taken;
+                if (::lstat(name.c_str(), &taken) != 0 && std::rename(target_.c_str(), name.c_str()) == 0)
+                    kept_ = name;
+                else
+                    break;
+            }
+        }
+        if (kept_.empty()) {
+            error = std::strerror(errno);
+            discard();
+            return false;
+        }
+    }
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        error = std::strerror(errno);
+        if (linked)
+            ::unlink(kept_.c_str());
+        else if (!kept_.empty())
+            std::rename(kept_.c_str(), target_.c_str());
+        kept_.clear();
+        discard();
+        return false;
+    }
+    temporary_.clear();
+    replaced_ = true;
+    struct stat placed;
+    if (::lstat(target_.c_str(), &placed) == 0) {
+        placedDevice_ = placed.st_dev;
+        placedInode_ = placed.st_ino;
+    }
+    syncDirectory(directoryOf(target_));
+    return true;
+}
+
+bool OutputFile::putBack(std::string& error)
+{
+    if (!replaced_)
+        return true;
+    replaced_ = false;
+    bool ok = true;
+    if (!kept_.empty()) {
+        if (std::rename(kept_.c_str(), target_.c_str()) != 0) {
+            error = std::strerror(errno);
+            ok = false;
+        }
+        kept_.clear();
+    } else {
+        // Nothing stood there: the new file goes, unless something else took the name meanwhile.
+        struct stat now;
+        if (::lstat(target_.c_str(), &now) == 0 && now.st_dev == placedDevice_ && now.st_ino == placedInode_)
+            ::unlink(target_.c_str());
+    }
+    syncDirectory(directoryOf(target_));
+    return ok;
+}
+
+void OutputFile::dropKept()
+{
+    if (!kept_.empty())
+        ::unlink(kept_.c_str());
+    kept_.clear();
+    replaced_ = false;
 }
 
 void OutputFile::discard()
@@ -157,6 +338,40 @@ void OutputFile::discard()
         std::remove(temporary_.c_str());
         temporary_.clear();
     }
+}
+
+OutputFileSet::OutputFileSet() = default;
+
+OutputFileSet::~OutputFileSet() = default;
+
+std::FILE* OutputFileSet::add(const std::string& path, std::string& error)
+{
+    files_.push_back(std::make_unique<OutputFile>());
+    paths_.push_back(path);
+    return files_.back()->open(path, error) ? files_.back()->stream() : nullptr;
+}
+
+bool OutputFileSet::commit(std::string& error, std::string& failed)
+{
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        if (files_[i]->commitKeeping(error))
+            continue;
+        failed = paths_[i];
+        for (std::size_t j = i; j-- > 0;) {
+            std::string why;
+            if (!files_[j]->putBack(why))
+                error += " (and " + paths_[j] + " could not be put back: " + why + ")";
+        }
+        // The rest are discarded with their temporaries.
+        files_.clear();
+        paths_.clear();
+        return false;
+    }
+    for (const std::unique_ptr<OutputFile>& file : files_)
+        file->dropKept();
+    files_.clear();
+    paths_.clear();
+    return true;
 }
 
 } // namespace kv248

@@ -1,0 +1,183 @@
+// OutputFile and OutputFileSet against real files: what a replaced file
+// keeps (mode, owner, group; not its other hard links), and a set of files
+// that appears whole or, when one rename fails, leaves every name as it was.
+
+#include "kv248/platform/OutputFile.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kv248 {
+namespace {
+
+class Scratch {
+public:
+    Scratch()
+    {
+        char name[] = "/tmp/kv248-output-file-XXXXXX";
+        path_ = ::mkdtemp(name);
+    }
+    ~Scratch() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+    /// Every name in the directory, hidden ones included, sorted.
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        if (DIR* directory = ::opendir(path_.c_str())) {
+            while (const dirent* entry = ::readdir(directory))
+                if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                    found.push_back(entry->d_name);
+            ::closedir(directory);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+private:
+    std::string path_;
+};
+
+std::string contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool replaceWith(const std::string& path, const std::string& text, std::string& error)
+{
+    OutputFile out;
+    return out.open(path, error) && std::fputs(text.c_str(), out.stream()) >= 0 && out.commit(error);
+}
+
+struct stat statOf(const std::string& path)
+{
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info;
+}
+
+TEST(OutputFileTest, aReplacedFileKeepsItsModeOwnerAndGroup)
+{
+    struct Row {
+        const char* name;
+        mode_t mode;
+    };
+    const Row rows[] = {
+        {"private", 0600},
+        {"groupReadable", 0640},
+        {"executable", 0751},
+        {"setUserId", 04755},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Scratch scratch;
+        const std::string path = scratch.file("out.bin");
+        writeText(path, "old");
+        // Only root may give a file away; as anyone else the owner is ours
+        // already. (A change of owner clears the set-ID bits: chmod after.)
+        if (root) {
+            ASSERT_EQ(::chown(path.c_str(), 4242, 4343), 0);
+        }
+        ASSERT_EQ(::chmod(path.c_str(), row.mode), 0);
+        const struct stat before = statOf(path);
+        std::string error;
+        ASSERT_TRUE(replaceWith(path, "new", error)) << error;
+        const struct stat after = statOf(path);
+        EXPECT_EQ(contents(path), "new");
+        EXPECT_NE(after.st_ino, before.st_ino) << "a new file, renamed into place";
+        EXPECT_EQ(after.st_mode & 07777, row.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(scratch.names(), std::vector<std::string>{"out.bin"}) << "no temporary left";
+    }
+}
+
+TEST(OutputFileTest, aNewFileTakesTheUmaskAndOtherHardLinksKeepTheOldContents)
+{
+    Scratch scratch;
+    const mode_t previous = ::umask(027);
+    std::string error;
+    const bool written = replaceWith(scratch.file("new.bin"), "first", error);
+    ::umask(previous);
+    ASSERT_TRUE(written) << error;
+    EXPECT_EQ(statOf(scratch.file("new.bin")).st_mode & 0777, 0640u);
+
+    // The price of replacing atomically: a rename gives the name a new file,
+    // and a second name of the old one still shows what it held.
+    ASSERT_EQ(::link(scratch.file("new.bin").c_str(), scratch.file("other.bin").c_str()), 0);
+    ASSERT_TRUE(replaceWith(scratch.file("new.bin"), "second", error)) << error;
+    EXPECT_EQ(contents(scratch.file("new.bin")), "second");
+    EXPECT_EQ(contents(scratch.file("other.bin")), "first");
+}
+
+// Three files of one output, the second new, the others replacing files
+// that are there; the third's name is taken by a directory after it was
+// opened, so its rename fails after the first two succeeded.
+TEST(OutputFileTest, aSetIsWholeOrPutsBackWhatStoodAtEveryName)
+{
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "thirdRenameFails" : "allRenamesSucceed");
+        Scratch scratch;
+        const std::vector<std::string> paths = {scratch.file("a.bin"), scratch.file("b.bin"), scratch.file("c.gltf")};
+        writeText(paths[0], "old a");
+        ASSERT_EQ(::chmod(paths[0].c_str(), 0600), 0);
+        writeText(paths[2], "old c");
+        const struct stat oldA = statOf(paths[0]);
+
+        std::string error;
+        {
+            OutputFileSet set;
+            for (const std::string& path : paths) {
+                std::FILE* stream = set.add(path, error);
+                ASSERT_NE(stream, nullptr) << error;
+                std::fputs(("new " + path.substr(path.size() - 6)).c_str(), stream);
+            }
+            if (failing) {
+                ASSERT_EQ(std::remove(paths[2].c_str()), 0);
+                ASSERT_EQ(::mkdir(paths[2].c_str(), 0755), 0);
+                writeText(paths[2] + "/inside", "x");
+            }
+            std::string failed;
+            EXPECT_EQ(set.commit(error, failed), !failing) << error;
+            if (failing) {
+                EXPECT_EQ(failed, paths[2]);
+                EXPECT_FALSE(error.empty());
+            }
+        }
+        if (failing) {
+            EXPECT_EQ(contents(paths[0]), "old a");
+            const struct stat a = statOf(paths[0]);
+            EXPECT_EQ(a.st_ino, oldA.st_ino) << "the very file that stood there";
+            EXPECT_EQ(a.st_mode & 07777, 0600u);
+            EXPECT_EQ(scratch.names(), (std::vector<std::string>{"a.bin", "c.gltf"})) << "b.bin was new: it goes";
+        } else {
+            EXPECT_EQ(contents(paths[0]), "new /a.bin");
+            EXPECT_EQ(contents(paths[1]), "new /b.bin");
+            EXPECT_EQ(contents(paths[2]), "new c.gltf");
+            EXPECT_EQ(statOf(paths[0]).st_mode & 07777, 0600u);
+            EXPECT_EQ(scratch.names(), (std::vector<std::string>{"a.bin", "b.bin", "c.gltf"}))
+                << "the old files let go, no temporary left";
+        }
+    }
+}
+
+} // namespace
+} // namespace kv248
