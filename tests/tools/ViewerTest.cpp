@@ -25,6 +25,7 @@
 #include "kv248/texture/Picture.h"
 #include "ToolCli.h"
 #include "ViewState.h"
+#include "kv248/platform/PathNames.h"
 
 namespace kv248::tools {
 namespace {
@@ -295,6 +296,32 @@ TEST_F(ModelViewerTest, f12SavesTheViewInTheCurrentDirectoryNeverOverwriting)
     ASSERT_EQ(::chdir(previous), 0);
 }
 
+TEST_F(ModelViewerTest, f12ThatCannotWriteSaysWhereItTried)
+{
+    // No file can be made in /sys, not even by root.
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir("/sys"), 0);
+    {
+        ModelViewer viewer("kv248-view");
+        testing::internal::CaptureStderr();
+        viewer.open({rifle});
+        testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        viewer.handle(message(app::WM_KEYDOWN, app::VK_F12));
+        viewer.frame(1.0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        const std::string start = "kv248-view: cannot save the view in /sys as kv248-view-mar_rifle.png: ";
+        EXPECT_EQ(err.substr(0, start.size()), start) << err;
+        EXPECT_GT(err.size(), start.size() + 1) << "and why";
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(viewer.lastScreenshot(), "");
+    }
+    ASSERT_EQ(::chdir(previous), 0);
+}
+
 // --- what the tools share
 
 TEST(ToolCliTest, parsesBothSpellingsAndRefusesWithAReason)
@@ -394,6 +421,48 @@ TEST(PngFileTest, aNewPictureNeverReplacesAFile)
     EXPECT_EQ(std::system(("test $(ls -A '" + scratch.path() + "' | wc -l) -eq 3").c_str()), 0);
     EXPECT_FALSE(pixels.saveNewPng(scratch.file("no-such-directory"), "shot", path, error));
     EXPECT_EQ(error, "No such file or directory");
+    EXPECT_EQ(path, scratch.file("no-such-directory") + "/shot.png") << "where it tried";
+}
+
+TEST(PngFileTest, aNameTakenByALinkOrAFolderIsNotFree)
+{
+    // A link to a file elsewhere (on another file system where there is one:
+    // a temporary made beside the link's target could not be linked back).
+    Scratch elsewhere;
+    char shm[] = "/dev/shm/kv248-viewer-test-XXXXXX";
+    const bool otherFileSystem = ::mkdtemp(shm) != nullptr;
+    const std::string target = (otherFileSystem ? std::string(shm) : elsewhere.path()) + "/target.png";
+    std::ofstream(target) << "kept";
+    struct Row {
+        const char* name;
+        std::string taking; // what is made at shot.png
+    };
+    const Row rows[] = {
+        {"linkToAFile", "link " + target},
+        {"danglingLink", "link nowhere.png"},
+        {"folder", "folder"},
+    };
+    Picture pixels(2, 1, 3);
+    pixels.bytes = {1, 2, 3, 4, 5, 6};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Scratch scratch;
+        if (row.taking == "folder")
+            ASSERT_EQ(::mkdir(scratch.file("shot.png").c_str(), 0755), 0);
+        else
+            ASSERT_EQ(::symlink(row.taking.substr(5).c_str(), scratch.file("shot.png").c_str()), 0);
+        std::string path;
+        std::string error;
+        ASSERT_TRUE(pixels.saveNewPng(scratch.path(), "shot", path, error)) << error;
+        EXPECT_EQ(path, scratch.file("shot-2.png"));
+        EXPECT_EQ(contents(path).substr(1, 3), "PNG");
+        EXPECT_EQ(std::system(("test $(ls -A '" + scratch.path() + "' | wc -l) -eq 2").c_str()), 0) << "no temporary";
+    }
+    EXPECT_EQ(contents(target), "kept");
+    EXPECT_EQ(std::system(("test $(ls -A '" + directoryOf(target) + "' | wc -l) -eq 1").c_str()), 0)
+        << "nothing made beside the link's target";
+    if (otherFileSystem)
+        std::system(("rm -rf '" + std::string(shm) + "'").c_str());
 }
 
 TEST(ListModelsTest, directoriesGiveTheir3dsFilesInNameOrder)

@@ -525,6 +525,40 @@ def view_f12_saves_the_view_under_a_new_name(viewer, paths, scratch):
         raise Failure("left in the directory: %s" % os.listdir(scratch.path))
 
 
+@viewer_case("rifle", cwd=True)
+def view_f12_passes_over_links_and_folders(viewer, paths, scratch):
+    # The first free name is neither a link (to a file on another file
+    # system, or to nothing) nor a folder; the picture is made where it goes,
+    # not beside where a link leads.
+    elsewhere = tempfile.mkdtemp(prefix="kv248-tools-e2e-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
+    try:
+        target = os.path.join(elsewhere, "target.png")
+        with open(target, "wb") as f:
+            f.write(b"kept")
+        os.symlink(target, scratch.file("kv248-view-mar_rifle.png"))
+        os.symlink("nowhere.png", scratch.file("kv248-view-mar_rifle-2.png"))
+        os.mkdir(scratch.file("kv248-view-mar_rifle-3.png"))
+        viewer.wait_for_model("the rifle", ModelPicture.framed)
+        viewer.keys("F12")
+        saved = re.compile(r"kv248-view: saved the view to (.*)\n")
+        try:
+            name = viewer.wait_for_stdout("a line naming the picture", lambda text: saved.findall(text))[0]
+        except Failure as failure:
+            raise Failure("%s; standard error %r" % (failure, viewer.stderr()))
+        if name != os.path.join(os.path.realpath(scratch.path), "kv248-view-mar_rifle-4.png"):
+            raise Failure("saved to %s; standard error %r" % (name, viewer.stderr()))
+        if not ModelPicture(*read_png(name)).framed():
+            raise Failure("the picture shows no framed rifle")
+        with open(target, "rb") as f:
+            if f.read() != b"kept" or os.listdir(elsewhere) != ["target.png"]:
+                raise Failure("written through the link, or beside its target: %s" % os.listdir(elsewhere))
+        if sorted(os.listdir(scratch.path)) != ["kv248-view-mar_rifle-%s.png" % n for n in (2, 3, 4)] \
+                + ["kv248-view-mar_rifle.png"] or not os.path.islink(scratch.file("kv248-view-mar_rifle-2.png")):
+            raise Failure("left in the directory: %s" % os.listdir(scratch.path))
+    finally:
+        shutil.rmtree(elsewhere, ignore_errors=True)
+
+
 @viewer_case("rifle")
 def view_h_prints_the_bindings(viewer):
     viewer.wait_for_model("the rifle", ModelPicture.framed)

@@ -250,10 +250,11 @@ void ModelViewer::saveScreenshot(int width, int height)
     glFinish();
     const Picture pixels = Picture::fromFramebuffer(width, height, 3);
     const std::string stem = "kv248-view-" + (models_.empty() ? std::string("scene") : stemOf(models_[index_]));
+    const std::string directory = currentDirectory();
     std::string path;
     std::string error;
-    if (!pixels.saveNewPng(currentDirectory(), stem, path, error)) {
-        report(program_, "cannot save the view: " + error);
+    if (!pixels.saveNewPng(directory, stem, path, error)) {
+        report(program_, "cannot save the view in " + directory + " as " + fileNameOf(path) + ": " + error);
         return;
     }
     lastScreenshot_ = path;

@@ -139,19 +139,23 @@ bool Picture::savePng(const std::string& path, std::string& error) const
 bool Picture::saveNewPng(const std::string& directory, const std::string& stem, std::string& path,
                          std::string& error) const
 {
-    // The picture is written once; only the name it is moved to changes.
+    // The picture is written once, into the directory itself (never beside
+    // where a link there leads); only the name it is linked to changes.
     OutputFile out;
     const std::string base = (directory.empty() ? std::string(".") : directory) + "/" + stem;
-    if (!out.open(base + ".png", error) || !writePng(out.stream(), error))
+    path = base + ".png";
+    if (!out.openIn(directory, error) || !writePng(out.stream(), error))
         return false;
-    for (int n = 1; n <= 100000; ++n) {
+    constexpr int lastNumber = 100000;
+    for (int n = 1; n <= lastNumber; ++n) {
         path = n == 1 ? base + ".png" : base + "-" + std::to_string(n) + ".png";
         if (out.commitAsNew(path, error))
             return true;
         if (error != std::strerror(EEXIST))
             return false;
     }
-    error = "no free name for " + base + ".png";
+    path = base + ".png";
+    error = "no free name from " + stem + ".png to " + stem + "-" + std::to_string(lastNumber) + ".png";
     return false;
 }
 

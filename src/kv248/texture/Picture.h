@@ -79,11 +79,15 @@ public:
     /// False with the reason in `error`.
     bool savePng(const std::string& path, std::string& error) const;
     /// @brief Writes the picture as a PNG in `directory` under the first of
-    /// STEM.png, STEM-2.png, STEM-3.png... that does not exist.
+    /// STEM.png, STEM-2.png, STEM-3.png... (up to STEM-100000.png) that is
+    /// free.
     ///
-    /// Never replaces a file (not even one made meanwhile by another
-    /// program). Sets `path` to the name used; false with the reason in
-    /// `error`.
+    /// A name taken by anything (a file, a directory, a symbolic link, a
+    /// dangling one included) is not free: nothing is replaced or written
+    /// through, not even what another program made meanwhile. The file is
+    /// made in `directory` itself. Sets `path` to the name used, or on
+    /// failure to the one it tried (STEM.png when no name was free); false
+    /// with the reason in `error`.
     bool saveNewPng(const std::string& directory, const std::string& stem, std::string& path,
                     std::string& error) const;
 };
