@@ -466,6 +466,7 @@ TEST_F(ConvertTest, badInputAndUnwritableOutputFailInOneLine)
         {"oneName", {good}, 2, "bad arguments"},
         {"threeNames", {good, good, o + "a.glb"}, 2, "bad arguments"},
         {"unknownOption", {"--bogus", good, o + "a.glb"}, 2, "bogus"},
+        {"unknownOptionAlone", {"--bogus"}, 2, "bad arguments: The following argument was not expected: --bogus"},
         {"badFormat", {"--format", "obj", "-o", o, good}, 2, "bad arguments"},
         {"missingDirectory", {good, o + "no/such/a.glb"}, 1, "cannot write"},
         {"underAFile", {good, plainFile + "/a.glb"}, 1, "cannot write"},

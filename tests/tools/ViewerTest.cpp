@@ -343,6 +343,12 @@ TEST(ToolCliTest, parsesBothSpellingsAndRefusesWithAReason)
         {"badSize", {"--size", "64x0", "-o", "out.png"}, 2, "tool: bad arguments: --size: bad size 64x0"},
         {"emptyName", {"-o", ""}, 2, "tool: bad arguments: --output: an empty name"},
         {"missingOutput", {}, 2, "tool: bad arguments: --output is required"},
+        // What CLI11 did not take is named before what it misses.
+        {"unknownOptionAndMissingOutput", {"--bogus"}, 2,
+         "tool: bad arguments: The following argument was not expected: --bogus\n"},
+        {"notANumber", {"--angle", "nan", "-o", "out.png"}, 2, "tool: bad arguments: --angle: not a finite number: nan\n"},
+        {"infinite", {"--angle=-inf", "-o", "out.png"}, 2, "tool: bad arguments: --angle: not a finite number: -inf\n"},
+        {"finite", {"--angle", "-1e300", "-o", "out.png"}, -1, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -353,6 +359,8 @@ TEST(ToolCliTest, parsesBothSpellingsAndRefusesWithAReason)
         cli.app().add_option("--size", size)->check(pictureSize(4096));
         cli.app().add_option("-o,--output", output)->required()->check(fileName());
         cli.app().add_option("models", models)->check(nonEmpty());
+        double angle = 0.0;
+        cli.app().add_option("--angle", angle)->check(finiteNumber());
         std::vector<char*> argv = {const_cast<char*>("tool")};
         for (const char* argument : row.arguments)
             argv.push_back(const_cast<char*>(argument));
@@ -366,7 +374,7 @@ TEST(ToolCliTest, parsesBothSpellingsAndRefusesWithAReason)
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
         }
         if (row.code == -1) {
-            const bool sized = std::string(row.name) != "dashNameAfterDoubleDash";
+            const bool sized = std::string(row.name) != "dashNameAfterDoubleDash" && std::string(row.name) != "finite";
             EXPECT_EQ(size, sized ? "64x32" : "1x1");
             EXPECT_EQ(output, "out.png");
         }

@@ -714,6 +714,40 @@ def tools_help_and_version_everywhere(paths):
         raise Failure("kv248-view --help does not list the bindings: %r" % text)
 
 
+def tools_mistakes_are_named_first(paths):
+    """An unknown option or an extra argument is named before anything else
+    that is wrong (a required option missing); a number that is not finite
+    is refused in every numeric option."""
+    not_expected = "bad arguments: The following argument was not expected: "
+    rows = [
+        (paths.view, ["--bogus"], not_expected + "--bogus"),
+        (paths.view, ["-x"], not_expected + "-x"),
+        (paths.snapshot, ["--bogus"], not_expected + "--bogus"),
+        (paths.thumbnailer, ["--bogus"], not_expected + "--bogus"),
+        (paths.thumbnailer, ["-s", "64", paths.rifle, "out.png", "extra"], not_expected + "extra"),
+        (paths.convert, ["--bogus"], not_expected + "--bogus"),
+    ]
+    for value in ("nan", "NaN", "inf", "-inf", "1e999"):
+        finite = "bad arguments: %%s: not a finite number: %s" % value
+        rows += [
+            (paths.snapshot, ["--angle=" + value, "-o", "never.png"], finite % "--angle"),
+            (paths.snapshot, ["--frames=" + value, "-o", "never.png"], finite % "--frames"),
+            (paths.thumbnailer, ["-s", value, paths.rifle, "never.png"], finite % "--size"),
+        ]
+    with Scratch() as scratch:
+        for program, arguments, line in rows:
+            if program == "none":
+                continue
+            name = os.path.basename(program)
+            try:
+                expect_failure(run_for_failure([program] + arguments, without_display(), cwd=scratch.path), 2,
+                               [name + ": " + line])
+            except Failure as failure:
+                raise Failure("%s %s: %s" % (name, arguments, failure))
+            if os.listdir(scratch.path):
+                raise Failure("%s %s wrote %s" % (name, arguments, os.listdir(scratch.path)))
+
+
 def opened_paths(command):
     """The paths a command opens (strace), or None when it cannot be traced here."""
     if not shutil.which("strace"):

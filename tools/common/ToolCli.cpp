@@ -1,6 +1,8 @@
 #include "ToolCli.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #ifndef KV248_VERSION
@@ -59,7 +61,12 @@ int ToolCli::parse(int argc, char** argv)
         std::printf("%s\n", version.what());
         return exitDone;
     } catch (const CLI::ParseError& mistake) {
-        report("bad arguments: " + std::string(mistake.what()));
+        // CLI11 checks required options before it looks at what it did not
+        // take; an unknown option or an extra argument is the mistake to
+        // name then ("--bogus", not "--output is required").
+        const std::vector<std::string> extras = app_.remaining();
+        report("bad arguments: "
+               + (extras.empty() ? std::string(mistake.what()) : std::string(CLI::ExtrasError(extras).what())));
         return exitBadInput;
     }
     return -1;
@@ -83,6 +90,20 @@ CLI::Validator nonEmpty()
 {
     return CLI::Validator([](std::string& value) { return value.empty() ? std::string("an empty name") : std::string(); },
                           "NAME");
+}
+
+CLI::Validator finiteNumber()
+{
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            // strtod takes what CLI11 takes, "nan", "inf" and 1e999 (as inf) included.
+            char* end = nullptr;
+            const double number = std::strtod(value.c_str(), &end);
+            if (end != value.c_str() && !std::isfinite(number))
+                return "not a finite number: " + value;
+            return {};
+        },
+        "NUMBER");
 }
 
 bool parsePictureSize(const std::string& text, int maxSide, int& width, int& height)

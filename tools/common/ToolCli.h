@@ -37,7 +37,9 @@ public:
     /// Parses the arguments. Returns -1 to go on; otherwise the exit code to
     /// end with at once: 0 after --help or --version (printed on standard
     /// output), exitBadInput after a mistake, said in one line on standard
-    /// error as "program: bad arguments: why".
+    /// error as "program: bad arguments: why". An unknown option or an extra
+    /// argument is the mistake named when there is one, whatever else is
+    /// wrong.
     int parse(int argc, char** argv);
 
     /// Writes "program: message" as one line on standard error.
@@ -54,6 +56,11 @@ CLI::Validator fileName();
 /// Checks a name given without an option: not empty. (One that starts with a
 /// dash is taken for an option unless it comes after `--`.)
 CLI::Validator nonEmpty();
+
+/// Checks a number: refuses NaN and the infinities (as "nan", "inf", or a
+/// value too large for a double), which ranges let through or no option can
+/// mean. Give it before any range check.
+CLI::Validator finiteNumber();
 
 /// Checks "WxH", each side a whole number from 1 to maxSide.
 CLI::Validator pictureSize(int maxSide);

@@ -56,8 +56,10 @@ int main(int argc, char** argv)
     CLI::Option* framesOption = app.add_option("--frames", frames,
                                                "Show frame N of the turning, turned N - 1 degrees (default 30); one "
                                                "frame is drawn")
+                                    ->check(finiteNumber())
                                     ->check(CLI::Range(1L, 1000000L));
     app.add_option("--angle", angle, "The turn in degrees, instead of --frames")
+        ->check(finiteNumber())
         ->check(CLI::Range(-1.0e6, 1.0e6))
         ->excludes(framesOption);
     const int parsed = cli.parse(argc, argv);

@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     std::string input;
     std::string output;
     app.add_option("-s,--size", size, "The side of the thumbnail in pixels, 1 to 4096 (default 256)")
+        ->check(finiteNumber())
         ->check(CLI::Range(1, 4096));
     app.add_option("input", input, "The 3DS model")->required()->check(nonEmpty());
     app.add_option("output", output, "The PNG to write")->required()->check(nonEmpty());
