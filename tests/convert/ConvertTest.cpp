@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -459,7 +460,7 @@ TEST_F(ConvertTest, badInputAndUnwritableOutputFailInOneLine)
     const Row rows[] = {
         {"missingInput", {(dir.path() / "nothing.3ds").string(), o + "a.glb"}, 2, "cannot open"},
         {"deviceAsInput", {"/dev/zero", o + "a.glb"}, 2, "cannot open"},
-        {"directoryAsInput", {dir.path().string(), o + "a.glb"}, 2, "several models need an existing directory"},
+        {"directoryAsInput", {dir.path().string(), o + "a.glb"}, 2, "ends in .glb, and several models need a directory"},
         {"notA3dsFile", {text, o + "a.glb"}, 2, "no triangles to convert"},
         {"noMesh", {empty, o + "a.glb"}, 2, "no triangles to convert"},
         {"unknownExtension", {good, o + "a.obj"}, 2, "must end in .glb or .gltf"},
@@ -570,22 +571,116 @@ TEST_F(ConvertTest, manyModelsIntoADirectoryWithProgressAndSummary)
         const ProgramRun run = convert(arguments);
         EXPECT_EQ(run.exitCode, 2) << run.err;
         EXPECT_EQ(filesIn(out), row.files);
-        // A line for each model, then the summary naming what failed.
+        // A line for each model and each name that gives none, counted to
+        // the total the summary gives, then the summary naming what failed.
         std::vector<std::string> lines;
         std::istringstream text(run.out);
         for (std::string line; std::getline(text, line);)
             lines.push_back(line);
-        ASSERT_EQ(lines.size(), 5u) << run.out;
-        EXPECT_EQ(lines[0].rfind("[1/4] ", 0), 0u) << lines[0];
+        ASSERT_EQ(lines.size(), 6u) << run.out;
+        EXPECT_EQ(lines[0].rfind("[1/5] ", 0), 0u) << lines[0];
         EXPECT_NE(lines[3].find("broken.3ds"), std::string::npos);
         EXPECT_NE(lines[3].find(" failed"), std::string::npos);
-        EXPECT_EQ(lines[4].rfind("3 of 5 models converted, 2 failed: ", 0), 0u) << lines[4];
-        EXPECT_NE(lines[4].find("broken.3ds"), std::string::npos);
+        EXPECT_EQ(lines[4], "[5/5] " + (dir.path() / "missing.3ds").string() + " failed");
+        EXPECT_EQ(lines[5], "3 of 5 models converted, 2 failed: " + (dir.path() / "b/broken.3ds").string() + ", "
+                                + (dir.path() / "missing.3ds").string());
         EXPECT_NE(run.err.find("missing.3ds"), std::string::npos);
         EXPECT_NE(run.err.find("no triangles to convert"), std::string::npos);
     }
     EXPECT_EQ(convert({"-o", (dir.path() / "a/one.3ds").string(), (dir.path() / "a").string()}).exitCode, 2)
         << "several models need a directory";
+}
+
+TEST_F(ConvertTest, aBatchWritesEveryFileUnderANameOfItsOwn)
+{
+    // a.3ds names the map b_c.png and a_b.3ds the map c.png: both images ask
+    // for a_b_c.png. The model named first keeps that name, the other gets
+    // a_b_c-2.png, and each .gltf shows its own picture.
+    const std::string maps = std::string(KV248_TOOLS_TEST_DATA_DIR) + "/maps/";
+    const Bytes rgb = fileBytes(maps + "rgb.png");
+    const Bytes grey = fileBytes(maps + "grey.png");
+    ASSERT_NE(rgb, grey);
+    dir.write("in/b_c.png", rgb);
+    dir.write("in/c.png", grey);
+    const std::string a = dir.write("in/a.3ds", modelFile({material({materialName("m"), textureMap("b_c.png")}),
+                                                            mappedSquare("s", "m")}));
+    const std::string ab = dir.write("in/a_b.3ds", modelFile({material({materialName("m"), textureMap("c.png")}),
+                                                               mappedSquare("s", "m")}));
+    struct Row {
+        const char* name;
+        std::vector<std::string> models;
+        const char* imageOfA;
+        const char* imageOfAB;
+    };
+    const Row rows[] = {
+        {"aFirst", {a, ab}, "a_b_c.png", "a_b_c-2.png"},
+        {"abFirst", {ab, a}, "a_b_c-2.png", "a_b_c.png"},
+    };
+    const fs::path out = dir.path() / "out";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        std::vector<std::string> arguments = {"--format", "gltf", "-o", out.string()};
+        arguments.insert(arguments.end(), row.models.begin(), row.models.end());
+        const ProgramRun run = convert(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(filesIn(out), (std::vector<std::string>{"a.bin", "a.gltf", "a_b.bin", "a_b.gltf", "a_b_c-2.png",
+                                                          "a_b_c.png"}));
+        for (const auto& [model, image, bytes] : {std::tuple{"a", row.imageOfA, rgb}, std::tuple{"a_b", row.imageOfAB, grey}}) {
+            SCOPED_TRACE(model);
+            tinygltf::Model gltf;
+            std::string error;
+            ASSERT_TRUE(readGltf((out / (std::string(model) + ".gltf")).string(), gltf, error)) << error;
+            ASSERT_EQ(gltf.images.size(), 1u);
+            EXPECT_EQ(gltf.images[0].uri, image);
+            EXPECT_TRUE(fileBytes((out / image).string()) == bytes) << "its own map, as it is";
+        }
+    }
+}
+
+TEST_F(ConvertTest, outputFoldersAreMadeOneLevelWhenNeeded)
+{
+    const std::string model = dir.write("one.3ds", modelFile({mappedSquare("s", "none")}));
+    const std::string other = dir.write("two.3ds", modelFile({mappedSquare("s", "none")}));
+    const std::string plainFile = dir.write("plain", {'x'});
+    const std::string d = dir.path().string() + "/";
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::vector<std::string> made; // below the directory, after the run
+        const char* says;              // the one line on standard error, when it fails
+    };
+    const Row rows[] = {
+        {"trailingSlashWithOneModel", {"-o", d + "new/", model}, 0, {"new/one.glb"}, ""},
+        {"trailingSlashAfterInput", {model, d + "new/"}, 0, {"new/one.glb"}, ""},
+        {"severalModelsWithoutSlash", {"-o", d + "new", model, other}, 0, {"new/one.glb", "new/two.glb"}, ""},
+        {"oneLevelOnly", {"-o", d + "no/such/", model}, 1, {},
+         "cannot make the directory NAME: No such file or directory"},
+        {"severalModelsIntoAGlbName", {"-o", d + "new.glb", model, other}, 2, {},
+         "bad arguments: NAME ends in .glb, and several models need a directory (write NAME/ to make one of that "
+         "name)"},
+        {"severalModelsIntoAFile", {"-o", plainFile, model, other}, 2, {},
+         "bad arguments: NAME is not a directory, and several models need one"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(dir.path() / "new");
+        const ProgramRun run = convert(row.arguments);
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+        for (const std::string& file : row.made)
+            EXPECT_TRUE(fs::is_regular_file(dir.path() / file)) << file;
+        if (row.exitCode != 0) {
+            std::string line = std::string("kv248-convert: ") + row.says + "\n";
+            const std::string name = row.arguments[1];
+            for (std::size_t at; (at = line.find("NAME")) != std::string::npos;)
+                line.replace(at, 4, name);
+            EXPECT_EQ(run.err, line);
+            EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"one.3ds", "plain", "two.3ds"}))
+                << "nothing made";
+        }
+    }
 }
 
 TEST_F(ConvertTest, largeMeshesGetWideIndices)

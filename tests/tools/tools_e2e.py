@@ -1035,11 +1035,13 @@ def snapshot_many_models_into_a_directory_in_one_run(paths):
         for name in os.listdir(out):
             if not ModelPicture(*read_png(os.path.join(out, name))).framed():
                 raise Failure(name + " shows no framed model")
-        # Several models need a directory to go to.
-        expect_failure(run_for_failure([paths.snapshot, "-o", scratch.file("one.png"), paths.rifle,
-                                        paths.rifle], without_display()), 2,
-                       ["kv248-snapshot: cannot write %s: several pictures need an existing directory "
-                        "there" % scratch.file("one.png")])
+        # Several models need a directory to go to, and a picture's name is
+        # taken for a slip, not made a directory.
+        one = scratch.file("one.png")
+        expect_failure(run_for_failure([paths.snapshot, "-o", one, paths.rifle, paths.rifle],
+                                       without_display()), 2,
+                       ["kv248-snapshot: bad arguments: %s ends in .png, and several pictures need a directory "
+                        "(write %s/ to make one of that name)" % (one, one)])
 
 
 def snapshot_bad_arguments_say_why_in_one_line(paths):
@@ -1184,6 +1186,151 @@ def snapshot_failed_write_keeps_what_was_there(paths):
             raise Failure("writing through a link")
         if sorted(os.listdir(scratch.path)) != ["full.png", "link.png", "target.png"]:
             raise Failure("left behind: %s" % os.listdir(scratch.path))
+
+
+def snapshot_picture_files_must_end_in_png(paths):
+    """A picture file's name ends in .png, its bytes being PNG; a device takes
+    them under any name."""
+    with Scratch() as scratch:
+        refused = [
+            ["--model", paths.rifle, "-o", scratch.file("out.jpg")],
+            ["--model", paths.rifle, "-o", scratch.file("out.png.JPG")],
+            ["--model", paths.rifle, "-o", scratch.file("out")],
+            ["-o", scratch.file("demo.jpg")],  # the demonstration scene
+        ]
+        for arguments in refused:
+            try:
+                expect_failure(run_for_failure([paths.snapshot] + arguments, without_display()), 2,
+                               ["kv248-snapshot: bad arguments: --output: %s does not end in .png (the picture is "
+                                "a PNG file)" % arguments[-1]])
+            except Failure as failure:
+                raise Failure("%s: %s" % (arguments, failure))
+        # Refused even where a file of that name stands, which is left as it was.
+        with open(scratch.file("there.gif"), "wb") as f:
+            f.write(b"old")
+        expect_failure(run_for_failure([paths.snapshot, "-o", scratch.file("there.gif")], without_display()), 2,
+                       [re.compile(r"kv248-snapshot: bad arguments: --output: .*there\.gif does not end in \.png.*")])
+        if sorted(os.listdir(scratch.path)) != ["there.gif"]:
+            raise Failure("written: %s" % os.listdir(scratch.path))
+        # Any letter case; and a device under its own name.
+        if not ModelPicture(*snapshot(paths, scratch.file("UPPER.PNG"), "--model", paths.cube_without_map)).framed():
+            raise Failure("UPPER.PNG")
+        result = run_for_failure([paths.snapshot, "-o", "/dev/null"], without_display())
+        if result.returncode != 0 or result.stderr:
+            raise Failure("-o /dev/null: %d, %r" % (result.returncode, result.stderr))
+
+
+def snapshot_output_folders_are_made_when_needed(paths):
+    """A trailing slash means a folder; a batch makes its folder, one level,
+    as mkdir does; what cannot be made is said with the system's reason."""
+    with Scratch() as scratch:
+        with open(scratch.file("plain"), "wb") as f:
+            f.write(b"x")
+        new = scratch.file("new")
+        rows = [
+            (["-o", new + "/", paths.rifle], 0, ["new/mar_rifle.png"], None),
+            (["-o", new, paths.rifle, paths.cube_without_map], 0,
+             ["new/cube_with_diffuse_texture.png", "new/mar_rifle.png"], None),
+            (["-o", new, paths.rifles], 0, ["new/mar_rifle.png", "new/mp5_sil.png"], None),
+            (["-o", scratch.file("no/such") + "/", paths.rifle], 1, [],
+             "kv248-snapshot: cannot make the directory %s/: No such file or directory" % scratch.file("no/such")),
+            (["-o", scratch.file("plain"), paths.rifle, paths.rifle], 2, [],
+             "kv248-snapshot: bad arguments: %s is not a directory, and several pictures need one"
+             % scratch.file("plain")),
+        ]
+        for arguments, code, made, line in rows:
+            shutil.rmtree(new, ignore_errors=True)
+            result = run_for_failure([paths.snapshot] + arguments, without_display())
+            try:
+                if line:
+                    expect_failure(result, code, [line])
+                elif result.returncode != code:
+                    raise Failure("exit code %d, %r" % (result.returncode, result.stderr))
+                for name in made:
+                    if not ModelPicture(*read_png(scratch.file(name))).framed():
+                        raise Failure(name + " shows no framed model")
+                if not made and sorted(os.listdir(scratch.path)) != ["plain"]:
+                    raise Failure("made: %s" % os.listdir(scratch.path))
+            except Failure as failure:
+                raise Failure("%s: %s" % (arguments, failure))
+
+
+def snapshot_batch_counts_agree_and_name_the_real_reason(paths):
+    with Scratch() as scratch:
+        empty = scratch.file("empty")
+        os.mkdir(empty)
+        text = scratch.file("text.3ds")
+        with open(text, "wb") as f:
+            f.write(b"not a model\n")
+        # Nothing to draw: that is the reason, not where the pictures would go.
+        expect_failure(run_for_failure([paths.snapshot, "-o", scratch.file("d.png"), empty], without_display()), 2,
+                       ["kv248-snapshot: %s: no 3DS files in it" % empty])
+        # Every name counts, in its place: the progress runs to the summary's total.
+        out = scratch.file("out")
+        result = run_for_failure([paths.snapshot, "-o", out, empty, text], without_display())
+        lines = result.stdout.decode().splitlines()
+        expected = [
+            "[1/2] %s failed" % empty,
+            "[2/2] %s -> %s/text.png failed" % (text, out),
+            "0 of 2 pictures written, 2 failed",
+        ]
+        errors = result.stderr.decode().splitlines()
+        if result.returncode != 2 or lines != expected or errors != [
+                "kv248-snapshot: %s: no 3DS files in it" % empty, "kv248-snapshot: " + text + NO_TRIANGLES[:-1]]:
+            raise Failure("exit code %d, %r, %r" % (result.returncode, lines, errors))
+        if sorted(os.listdir(scratch.path)) != ["empty", "out", "text.3ds"] or os.listdir(out):
+            raise Failure("left: %s" % os.listdir(scratch.path))
+
+
+def snapshot_replacing_a_picture_keeps_its_mode_and_syncs_first(paths):
+    """A picture written over a file keeps that file's mode, and reaches the
+    disk before its name does: fsync of the file, the rename, fsync of the
+    directory (strace)."""
+    with Scratch() as scratch:
+        out = scratch.file("out.png")
+        with open(out, "wb") as f:
+            f.write(b"old")
+        os.chmod(out, 0o600)
+        snapshot(paths, out, "--model", paths.cube_without_map)
+        if stat.S_IMODE(os.stat(out).st_mode) != 0o600:
+            raise Failure("mode %o, not 600" % stat.S_IMODE(os.stat(out).st_mode))
+        if not shutil.which("strace") or subprocess.run(["strace", "-qq", "-o", os.devnull, "true"],
+                                                        stdout=subprocess.DEVNULL,
+                                                        stderr=subprocess.DEVNULL).returncode != 0:
+            raise Skip("strace cannot trace here (the mode was kept)")
+        log = scratch.file("trace")
+        result = run_for_failure(["strace", "-f", "-qq", "-e", "trace=openat,fsync,fdatasync,rename,renameat,"
+                                  "renameat2", "-o", log, paths.snapshot, "--model", paths.cube_without_map,
+                                  "-o", out], without_display())
+        if result.returncode != 0:
+            raise Failure("under strace: %d, %r" % (result.returncode, result.stderr))
+        with open(log, errors="replace") as f:
+            # Without the pid, and without strace's padding before the result.
+            calls = [re.sub(r"\s+=", " =", line.split(None, 1)[1] if line[:1].isdigit() else line)
+                     for line in f.read().splitlines()]
+        temporary = next((m for m in (re.match(r'openat\(AT_FDCWD, "(%s/\.kv248-[^"]+)".*O_CREAT.*= (\d+)$'
+                                                % re.escape(scratch.path), c) for c in calls) if m), None)
+        if temporary is None:
+            raise Failure("no temporary opened in %s: %s" % (scratch.path, calls[-20:]))
+        # Each step is looked for after the one before it.
+        directory_fd = None
+        steps = []
+        for call in calls:
+            if not steps and re.match(r"f(data)?sync\(%s\) = 0" % temporary.group(2), call):
+                steps.append("file synced")
+            elif len(steps) == 1 and re.match(r'rename(at2?)?\(.*"%s".*"%s"'
+                                              % (re.escape(temporary.group(1)), re.escape(out)), call):
+                steps.append("renamed")
+            elif len(steps) == 2:
+                directory = re.match(r'openat\(AT_FDCWD, "%s", .*O_DIRECTORY.*= (\d+)$' % re.escape(scratch.path),
+                                     call)
+                if directory:
+                    directory_fd = directory.group(1)
+                    steps.append("directory opened")
+            elif len(steps) == 3 and re.match(r"fsync\(%s\) = 0" % directory_fd, call):
+                steps.append("directory synced")
+        if len(steps) != 4:
+            raise Failure("the steps were %s: %s" % (steps, calls[-20:]))
 
 
 def snapshot_no_headless_context_says_why(paths):

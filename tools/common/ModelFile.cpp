@@ -82,6 +82,19 @@ std::vector<std::string> listModels(const std::vector<std::string>& names, std::
     return models;
 }
 
+std::vector<BatchEntry> listBatch(const std::vector<std::string>& names)
+{
+    std::vector<BatchEntry> entries;
+    for (const std::string& name : names) {
+        std::vector<std::string> problems;
+        for (std::string& model : listModels({name}, problems))
+            entries.push_back({std::move(model), {}, {}});
+        for (std::string& problem : problems)
+            entries.push_back({{}, name, std::move(problem)});
+    }
+    return entries;
+}
+
 bool readModelFile(const std::string& path, Model3dsFile& file, std::string& error)
 {
     std::string why;

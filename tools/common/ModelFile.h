@@ -27,6 +27,21 @@ bool isDirectory(const std::string& path);
 /// "DIR: no 3DS files in it".
 std::vector<std::string> listModels(const std::vector<std::string>& names, std::vector<std::string>& problems);
 
+/// One entry of a batch: a model to work on, or a name that gives none.
+struct BatchEntry {
+    /// The model's path; empty for a name that gives no model.
+    std::string model;
+    /// For a name that gives no model: the name as given, and the reason
+    /// (listModels' line).
+    std::string name;
+    std::string problem;
+};
+
+/// The entries of a batch in the order of `names`: what listModels lists,
+/// with each name that gives no model in its place, so that progress lines
+/// and the summary count the same entries.
+std::vector<BatchEntry> listBatch(const std::vector<std::string>& names);
+
 /// Reads the model the user named, exactly as named: a regular file, or a
 /// pipe (a FIFO, /dev/stdin, <(...)), which is read as a stream the user
 /// chose, up to the end of its first chunk; a FIFO's open waits for its

@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include <png.h>
@@ -187,11 +188,15 @@ public:
     }
 
     /// Builds everything; images go into the buffer (binary form) or are
-    /// kept aside to be written as files named after `imageStem`.
-    void build(bool embedImages, const std::string& imageStem)
+    /// kept aside to be written as files named after `imageStem` in
+    /// `imageDirectory`, under names not in `taken` (to which they are added).
+    void build(bool embedImages, const std::string& imageStem, const std::string& imageDirectory,
+               std::set<std::string>& taken)
     {
         embedImages_ = embedImages;
         imageStem_ = imageStem;
+        imageDirectory_ = imageDirectory;
+        taken_ = &taken;
         addMaterials();
         tinygltf::Scene scene;
         for (const PreparedModel::Mesh& mesh : model_.meshes) {
@@ -404,12 +409,12 @@ private:
         if (embedImages_) {
             image.bufferView = addView(encoded.bytes.data(), encoded.bytes.size(), 0);
         } else {
-            // STEM_MAP.png, STEM_MAP-2.png... for maps whose names meet.
+            // STEM_MAP.png, STEM_MAP-2.png... for maps whose names meet, in
+            // this model or in another of the batch ("a" with map "b_c" and
+            // "a_b" with map "c" both ask for a_b_c.png).
             const std::string extension = encoded.jpeg ? ".jpg" : ".png";
             std::string name = imageStem_ + "_" + stemOf(path) + extension;
-            for (int n = 2; std::any_of(imageFiles_.begin(), imageFiles_.end(),
-                                        [&](const auto& file) { return file.first == name; });
-                 ++n)
+            for (int n = 2; !taken_->insert(imageDirectory_ + name).second; ++n)
                 name = imageStem_ + "_" + stemOf(path) + "-" + std::to_string(n) + extension;
             image.uri = uriOf(name);
             imageFiles_.emplace_back(name, std::move(encoded.bytes));
@@ -447,6 +452,8 @@ private:
     std::vector<unsigned char> data_;
     bool embedImages_ = true;
     std::string imageStem_;
+    std::string imageDirectory_;
+    std::set<std::string>* taken_ = nullptr;
     std::vector<std::pair<std::string, std::vector<unsigned char>>> imageFiles_;
     std::vector<int> textureOf_;
     std::map<int, int> untextured_;
@@ -505,12 +512,13 @@ bool gltfFormOf(const std::string& path, GltfForm& form)
 }
 
 bool writeGltf(const PreparedModel& model, const std::string& path, GltfForm form,
-               std::vector<std::string>& warnings, std::string& error)
+               std::vector<std::string>& warnings, std::string& error, std::set<std::string>* taken)
 {
     const bool binary = form == GltfForm::binary;
     const std::string stem = stemOf(path);
     Builder builder(model, warnings);
-    builder.build(binary, stem);
+    std::set<std::string> ownNames;
+    builder.build(binary, stem, directoryOf(path), taken ? *taken : ownNames);
     tinygltf::TinyGLTF writer;
     // Images of the text form keep the URIs given here; their files are written below.
     writer.SetImageWriter(nullptr, nullptr);
@@ -557,7 +565,7 @@ bool writeGltf(const PreparedModel& model, const std::string& path, GltfForm for
 }
 
 int convertModel(const std::string& input, const std::string& output, GltfForm form,
-                 std::vector<std::string>& warnings, std::string& error)
+                 std::vector<std::string>& warnings, std::string& error, std::set<std::string>* taken)
 {
     Model3dsFile file;
     PreparedModel prepared;
@@ -569,7 +577,7 @@ int convertModel(const std::string& input, const std::string& output, GltfForm f
         return exitBadInput;
     }
     warnings.insert(warnings.end(), prepared.warnings.begin(), prepared.warnings.end());
-    return writeGltf(prepared, output, form, warnings, error) ? exitDone : exitFailed;
+    return writeGltf(prepared, output, form, warnings, error, taken) ? exitDone : exitFailed;
 }
 
 } // namespace kv248::tools

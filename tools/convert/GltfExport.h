@@ -2,6 +2,7 @@
 /// @brief A 3DS model as glTF 2.0: the prepared meshes, materials and maps of the viewer, written through tinygltf.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,18 +51,25 @@ bool gltfFormOf(const std::string& path, GltfForm& form);
 /// the images, STEM_MAP.png or .jpg, beside it). Every file is written
 /// beside its target and renamed into place only once all of them are
 /// complete: a failure leaves no new file, and what was at their names as it
-/// was. False with the reason (the system's text) in `error`. `warnings`
-/// gets one line per map that is missing or cannot be read and per repair of
-/// the data.
+/// was; when one rename fails, what stood at the names already renamed is
+/// put back (OutputFileSet). False with the reason (the system's text) in
+/// `error`. `warnings` gets one line per map that is missing or cannot be
+/// read and per repair of the data.
+///
+/// `taken`, when given, holds the file names (as the directory of `path`
+/// joined to a name) that other models of a batch write: images are named so
+/// as to avoid them (STEM_MAP-2.png...) and the names they get are added, so
+/// that no two models of a batch write the same file. The .gltf's own name
+/// and its .bin are the batch's to reserve (batchOutputName).
 bool writeGltf(const PreparedModel& model, const std::string& path, GltfForm form,
-               std::vector<std::string>& warnings, std::string& error);
+               std::vector<std::string>& warnings, std::string& error, std::set<std::string>* taken = nullptr);
 
 /// The whole conversion of one 3DS file, as kv248-convert does it, read
 /// exactly as named and without GL (Model3dsFile). Returns exitDone,
 /// exitBadInput with "cannot open IN: why" or "IN: no triangles to convert
 /// (not a 3DS file, or no mesh in it)" (nothing written then), or exitFailed
-/// with "cannot write OUT: why".
+/// with "cannot write OUT: why". `taken` is writeGltf's.
 int convertModel(const std::string& input, const std::string& output, GltfForm form,
-                 std::vector<std::string>& warnings, std::string& error);
+                 std::vector<std::string>& warnings, std::string& error, std::set<std::string>* taken = nullptr);
 
 } // namespace kv248::tools

@@ -30,7 +30,8 @@ int main(int argc, char** argv)
                 "kept.",
                 "OUT.glb holds everything, images included; OUT.gltf is JSON with OUT.bin and the images (PNG or "
                 "JPEG) beside it. With -o DIR, every model (a directory stands for its .3ds files in name order) "
-                "becomes DIR/MODEL.glb (or .gltf with --format gltf), with a progress line for each and a summary. "
+                "becomes DIR/MODEL.glb (or .gltf with --format gltf), with a progress line for each and a summary; DIR is "
+                "made when missing, and a trailing slash (-o DIR/, or OUT/ after one model) marks a directory. "
                 "Nothing is left half written: every file appears whole or not at all. A map that is missing or "
                 "cannot be read is a warning; the material keeps its colour.\n"
                 "Examples:\n"
@@ -66,58 +67,83 @@ int main(int argc, char** argv)
         cli.report("bad arguments: no model to convert");
         return exitBadInput;
     }
-    const bool intoDirectory = isDirectory(target);
-    const bool oneFile = !intoDirectory && inputs.size() == 1 && !isDirectory(inputs[0]);
+    // One file for one model file; a directory's worth for several, for a
+    // directory of models, or for a target that is a directory (a trailing
+    // slash says one is meant).
+    const bool batch =
+        inputs.size() > 1 || isDirectory(inputs[0]) || isDirectory(target) || target.back() == '/';
     GltfForm form = format == "gltf" ? GltfForm::text : GltfForm::binary;
-    if (!intoDirectory && !oneFile) {
-        cli.report("cannot write " + target + ": several models need an existing directory there");
-        return exitBadInput;
-    }
-    if (oneFile && !gltfFormOf(target, form)) {
+    if (!batch && !gltfFormOf(target, form)) {
         cli.report("bad arguments: " + target + ": the output must end in .glb or .gltf");
         return exitBadInput;
     }
 
-    std::vector<std::string> problems;
-    const std::vector<std::string> models = listModels(inputs, problems);
-    for (const std::string& problem : problems)
-        cli.report(problem);
-    if (models.empty())
+    const std::vector<BatchEntry> entries = listBatch(inputs);
+    bool anyModel = false;
+    for (const BatchEntry& entry : entries) {
+        if (!entry.problem.empty())
+            cli.report(entry.problem);
+        anyModel = anyModel || entry.problem.empty();
+    }
+    if (!anyModel)
         return exitBadInput;
 
-    const std::string extension = form == GltfForm::text ? ".gltf" : ".glb";
-    int result = problems.empty() ? exitDone : exitBadInput;
-    std::vector<std::string> failed;
+    // Every model's names are fixed before any work starts, its .bin with
+    // its .gltf; the images of the text form, known only once a model is
+    // read, are named in the order of the models against all the names
+    // taken (a_b_c-2.png when a.3ds's map b_c and a_b.3ds's map c meet).
+    std::vector<std::string> outputs(entries.size(), target);
     std::set<std::string> used;
-    for (std::size_t i = 0; i < models.size(); ++i) {
-        const std::string& model = models[i];
-        const std::string out = oneFile ? target : batchOutputName(target, model, extension, used);
-        std::vector<std::string> warnings;
-        std::string error;
-        int code = exitFailed;
-        try {
-            code = convertModel(model, out, form, warnings, error);
-        } catch (const std::exception& e) {
-            // Memory running out, in the end; the next model may still fit.
-            error = "cannot convert " + model + ": " + e.what();
-        }
-        for (const std::string& warning : warnings)
-            cli.report("warning: " + model + ": " + warning);
-        if (code != exitDone) {
+    std::string error;
+    if (batch) {
+        const int prepared = prepareBatchDirectory(target, "models", {".glb", ".gltf"}, error);
+        if (prepared != exitDone) {
             cli.report(error);
-            result = std::max(result, code);
-            failed.push_back(model);
+            return prepared;
         }
-        if (!oneFile) {
-            std::printf("[%zu/%zu] %s -> %s%s\n", i + 1, models.size(), model.c_str(), out.c_str(),
-                        code == exitDone ? "" : " failed");
+        const std::vector<std::string> extensions =
+            form == GltfForm::text ? std::vector<std::string>{".gltf", ".bin"} : std::vector<std::string>{".glb"};
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].problem.empty())
+                outputs[i] = batchOutputName(target, entries[i].model, extensions, used);
+    }
+
+    int result = exitDone;
+    std::vector<std::string> failed;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const BatchEntry& entry = entries[i];
+        const std::string& out = outputs[i];
+        int code = exitBadInput;
+        if (entry.problem.empty()) {
+            std::vector<std::string> warnings;
+            code = exitFailed;
+            try {
+                code = convertModel(entry.model, out, form, warnings, error, batch ? &used : nullptr);
+            } catch (const std::exception& e) {
+                // Memory running out, in the end; the next model may still fit.
+                error = "cannot convert " + entry.model + ": " + e.what();
+            }
+            for (const std::string& warning : warnings)
+                cli.report("warning: " + entry.model + ": " + warning);
+            if (code != exitDone)
+                cli.report(error);
+        }
+        result = std::max(result, code);
+        if (code != exitDone)
+            failed.push_back(entry.problem.empty() ? entry.model : entry.name);
+        if (batch) {
+            // A name that gave no model has its line too, so that the count runs to the total.
+            if (entry.problem.empty())
+                std::printf("[%zu/%zu] %s -> %s%s\n", i + 1, entries.size(), entry.model.c_str(), out.c_str(),
+                            code == exitDone ? "" : " failed");
+            else
+                std::printf("[%zu/%zu] %s failed\n", i + 1, entries.size(), entry.name.c_str());
             std::fflush(stdout);
         }
     }
-    if (!oneFile) {
-        const std::size_t total = models.size() + problems.size();
-        std::printf("%zu of %zu models converted, %zu failed", total - failed.size() - problems.size(), total,
-                    failed.size() + problems.size());
+    if (batch) {
+        std::printf("%zu of %zu models converted, %zu failed", entries.size() - failed.size(), entries.size(),
+                    failed.size());
         for (std::size_t i = 0; i < failed.size(); ++i)
             std::printf("%s%s", i == 0 ? ": " : ", ", failed[i].c_str());
         std::printf("\n");

@@ -2,6 +2,7 @@
 // shows them, rendered without a display and written as PNGs. Many models
 // are rendered in one process with one GL context.
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -33,9 +34,10 @@ int main(int argc, char** argv)
     ToolCli cli(program,
                 "Renders the demonstration scene, or 3DS models framed and lit as kv248-view shows them, without a "
                 "display, and writes PNG pictures.",
-                "With no model, the picture is the demonstration scene. One model gives the picture -o names; several "
-                "models, or a directory (its .3ds files in name order), give one picture each, MODEL.png in the "
-                "directory -o names, with a progress line for each and a summary.\n"
+                "With no model, the picture is the demonstration scene. One model gives the picture -o names, a "
+                "name ending in .png; several models, or a directory (its .3ds files in name order), give one "
+                "picture each, MODEL.png in the directory -o names (made when missing; a trailing slash, -o DIR/, "
+                "marks a directory for one model too), with a progress line for each and a summary.\n"
                 "Examples:\n"
                 "  kv248-snapshot --model jeep1.3ds -o jeep1.png\n"
                 "  kv248-snapshot -o pictures/ models/*.3ds\n");
@@ -75,17 +77,38 @@ int main(int argc, char** argv)
     std::vector<std::string> names = models;
     if (!model.empty())
         names.insert(names.begin(), model);
-    const bool oneFile = names.size() == 1 && !isDirectory(names[0]) && !isDirectory(output);
-    if (!names.empty() && !oneFile && !isDirectory(output)) {
-        cli.report("cannot write " + output + ": several pictures need an existing directory there");
+    // One picture for the demonstration scene or one model file; a
+    // directory's worth for several, for a directory of models, or for -o
+    // naming a directory (a trailing slash says one is meant).
+    const bool batch = !names.empty()
+                       && (names.size() > 1 || isDirectory(names[0]) || isDirectory(output) || output.back() == '/');
+    std::string error;
+    if (!batch && !checkPictureName("--output", output, error)) {
+        cli.report("bad arguments: " + error);
         return exitBadInput;
     }
-    std::vector<std::string> problems;
-    const std::vector<std::string> inputs = listModels(names, problems);
-    for (const std::string& problem : problems)
-        cli.report(problem);
-    if (!names.empty() && inputs.empty())
+    const std::vector<BatchEntry> entries = listBatch(names);
+    bool anyModel = false;
+    for (const BatchEntry& entry : entries) {
+        if (!entry.problem.empty())
+            cli.report(entry.problem);
+        anyModel = anyModel || entry.problem.empty();
+    }
+    if (!names.empty() && !anyModel)
         return exitBadInput;
+    // Every picture's name is fixed before any is drawn.
+    std::vector<std::string> pictures(entries.size(), output);
+    if (batch) {
+        const int prepared = prepareBatchDirectory(output, "pictures", {".png"}, error);
+        if (prepared != exitDone) {
+            cli.report(error);
+            return prepared;
+        }
+        std::set<std::string> used;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].problem.empty())
+                pictures[i] = batchOutputName(output, entries[i].model, ".png", used);
+    }
 
     OffscreenRenderer renderer(width, height);
     if (!renderer.valid()) {
@@ -93,7 +116,6 @@ int main(int argc, char** argv)
         return exitFailed;
     }
 
-    std::string error;
     if (names.empty()) {
         // The demonstration scene, green as its own frames draw it.
         app::initGL();
@@ -106,32 +128,34 @@ int main(int argc, char** argv)
         return exitDone;
     }
 
-    int result = problems.empty() ? exitDone : exitBadInput;
-    int written = 0;
-    std::set<std::string> used;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const std::string& input = inputs[i];
-        const std::string picture = oneFile ? output : batchOutputName(output, input, ".png", used);
-        Picture pixels;
-        int code = pictureOfModel(program, input, settings, renderer, pixels, error);
-        if (code == exitDone && !pixels.savePng(picture, error)) {
-            error = "cannot write " + picture + ": " + error;
-            code = exitFailed;
+    int result = exitDone;
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const BatchEntry& entry = entries[i];
+        int code = exitBadInput;
+        if (entry.problem.empty()) {
+            Picture pixels;
+            code = pictureOfModel(program, entry.model, settings, renderer, pixels, error);
+            if (code == exitDone && !pixels.savePng(pictures[i], error)) {
+                error = "cannot write " + pictures[i] + ": " + error;
+                code = exitFailed;
+            }
+            if (code != exitDone)
+                cli.report(error);
         }
-        if (code != exitDone) {
-            cli.report(error);
-            result = std::max(result, code);
-        } else {
-            ++written;
-        }
-        if (!oneFile) {
-            std::printf("[%zu/%zu] %s -> %s%s\n", i + 1, inputs.size(), input.c_str(), picture.c_str(),
-                        code == exitDone ? "" : " failed");
+        result = std::max(result, code);
+        written += code == exitDone ? 1 : 0;
+        if (batch) {
+            // A name that gave no model has its line too, so that the count runs to the total.
+            if (entry.problem.empty())
+                std::printf("[%zu/%zu] %s -> %s%s\n", i + 1, entries.size(), entry.model.c_str(), pictures[i].c_str(),
+                            code == exitDone ? "" : " failed");
+            else
+                std::printf("[%zu/%zu] %s failed\n", i + 1, entries.size(), entry.name.c_str());
             std::fflush(stdout);
         }
     }
-    if (!oneFile)
-        std::printf("%d of %zu pictures written, %zu failed\n", written, inputs.size() + problems.size(),
-                    inputs.size() + problems.size() - std::size_t(written));
+    if (batch)
+        std::printf("%zu of %zu pictures written, %zu failed\n", written, entries.size(), entries.size() - written);
     return result;
 }
