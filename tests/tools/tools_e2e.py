@@ -748,6 +748,14 @@ def tools_mistakes_are_named_first(paths):
                 raise Failure("%s %s wrote %s" % (name, arguments, os.listdir(scratch.path)))
 
 
+def traced_env():
+    """The environment of a program run under strace: LeakSanitizer (in a
+    sanitizer build) cannot work under ptrace and would end the program."""
+    env = without_display()
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    return env
+
+
 def opened_paths(command):
     """The paths a command opens (strace), or None when it cannot be traced here."""
     if not shutil.which("strace"):
@@ -755,7 +763,7 @@ def opened_paths(command):
     with tempfile.TemporaryDirectory() as scratch:
         log = os.path.join(scratch, "trace")
         result = run_for_failure(["strace", "-f", "-qq", "-e", "trace=open,openat", "-o", log] + command,
-                                 without_display())
+                                 traced_env())
         if result.returncode != 0 or not os.path.exists(log):
             raise Failure("%s under strace: exit code %d, %r" % (command[0], result.returncode, result.stderr))
         with open(log, errors="replace") as f:
@@ -1301,7 +1309,7 @@ def snapshot_replacing_a_picture_keeps_its_mode_and_syncs_first(paths):
         log = scratch.file("trace")
         result = run_for_failure(["strace", "-f", "-qq", "-e", "trace=openat,fsync,fdatasync,rename,renameat,"
                                   "renameat2", "-o", log, paths.snapshot, "--model", paths.cube_without_map,
-                                  "-o", out], without_display())
+                                  "-o", out], traced_env())
         if result.returncode != 0:
             raise Failure("under strace: %d, %r" % (result.returncode, result.stderr))
         with open(log, errors="replace") as f:
