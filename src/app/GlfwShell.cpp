@@ -166,6 +166,11 @@ void onFramebufferSize(GLFWwindow* window, int width, int height)
     post(window, WM_SIZE, 0, makeLParam(width, height));
 }
 
+void onRefresh(GLFWwindow* window)
+{
+    post(window, WM_PAINT, 0, 0);
+}
+
 void onClose(GLFWwindow* window)
 {
     // Closing is the shell's decision (WM_CLOSE posts the quit), not GLFW's flag.
@@ -193,6 +198,33 @@ bool peekMessage(Message& message)
     return takeMessage(message);
 }
 
+// Asked only once the queue is empty and GLFW had no event for it.
+void waitMessage(double seconds)
+{
+    glfwWaitEventsTimeout(seconds);
+}
+
+// Where the window was before it went full screen.
+struct WindowedPlace {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+void toggleFullScreen(GLFWwindow* window)
+{
+    static WindowedPlace windowed;
+    if (glfwGetWindowMonitor(window)) {
+        glfwSetWindowMonitor(window, nullptr, windowed.x, windowed.y, windowed.width, windowed.height, GLFW_DONT_CARE);
+        return;
+    }
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    if (!mode)
+        return;
+    glfwGetWindowPos(window, &windowed.x, &windowed.y);
+    glfwGetWindowSize(window, &windowed.width, &windowed.height);
+    glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+}
+
 // The window with a double-buffered RGB context: 24 colour bits, 16 depth
 // bits, no alpha, stencil, accumulation or auxiliary buffers.
 GLFWwindow* createWindow(const GlfwShellSettings& settings)
@@ -217,7 +249,7 @@ GLFWwindow* createWindow(const GlfwShellSettings& settings)
     glfwWindowHintString(GLFW_X11_CLASS_NAME, settings.className.c_str());
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, settings.className.c_str());
 
-    GLFWwindow* window = glfwCreateWindow(256, 256, settings.title.c_str(), nullptr, nullptr);
+    GLFWwindow* window = glfwCreateWindow(settings.width, settings.height, settings.title.c_str(), nullptr, nullptr);
     if (!window)
         return nullptr;
     glfwSetWindowPos(window, 0, 0);
@@ -230,6 +262,7 @@ GLFWwindow* createWindow(const GlfwShellSettings& settings)
     glfwGetCursorPos(window, &cursorX, &cursorY);
     glfwSetFramebufferSizeCallback(window, onFramebufferSize);
     glfwSetWindowCloseCallback(window, onClose);
+    glfwSetWindowRefreshCallback(window, onRefresh);
     if (settings.handleMessage) {
         glfwSetMouseButtonCallback(window, onMouseButtonOrMiddle);
         glfwSetScrollCallback(window, onScroll);
@@ -262,14 +295,25 @@ void disableOpenGL(GLFWwindow* window)
 int runProgramLoop(const GlfwShellSettings& settings)
 {
     Message message;
+    // A message may change what is shown: the next pass draws, whatever idle says.
+    bool changed = true;
     for (;;) {
         if (platform.peekMessage(message)) {
             if (message.message == WM_QUIT)
                 return static_cast<int>(message.wParam);
             if (!settings.handleMessage || !settings.handleMessage(message))
                 dispatchMessage(message);
+            changed = true;
             continue;
         }
+        if (!changed && settings.idle) {
+            const double wait = settings.idle();
+            if (wait > 0.0) {
+                platform.waitMessage(wait);
+                continue;
+            }
+        }
+        changed = false;
         settings.drawFrame();
         platform.swapBuffers(hWnd);
         platform.sleepOneMillisecond();
@@ -311,6 +355,8 @@ int runGlfwShell(const GlfwShellSettings& settings)
         return 1;
     }
     platform.peekMessage = peekMessage;
+    platform.waitMessage = waitMessage;
+    platform.toggleFullScreen = toggleFullScreen;
     platform.swapBuffers = glfwSwapBuffers;
     platform.getClientRect = clientRect;
     platform.setWindowText = windowText;

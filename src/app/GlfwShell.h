@@ -31,6 +31,15 @@ struct GlfwShellSettings {
     /// Draws each frame in place of drawGLScene (the loop swaps and sleeps
     /// as ever); without it, the frame loop is runFrameLoop.
     std::function<void()> drawFrame{};
+    /// The window's first client size in pixels.
+    int width = 256;
+    int height = 256;
+    /// For a program that draws only when something changes: called when no
+    /// message waits and none came since the last frame; returns 0 to draw a
+    /// frame now, or how many seconds the loop may sleep waiting for events
+    /// before it asks again. Without it, or with drawFrame unset, a frame is
+    /// drawn whenever no message waits, as the example's loop does.
+    std::function<double()> idle{};
     /// Releases what the scene made in the context (its GL textures), once
     /// the loop has ended and before the context goes, however the run ends.
     std::function<void()> releaseScene{};
@@ -41,11 +50,13 @@ std::vector<std::string> takeDroppedPaths();
 
 /// Runs one viewer window from start to end and returns the exit code.
 ///
-/// Opens a resizable 256 × 256 window at (0, 0) with a double-buffered RGB
+/// Opens a resizable window of the settings' size (256 × 256 unless they
+/// say otherwise) at (0, 0) with a double-buffered RGB
 /// context (24 colour bits, 16 depth bits, no alpha, stencil, accumulation
 /// or auxiliary buffers), installs the platform hooks (message peek that
 /// polls GLFW when the shell's queue is empty, buffer swap, framebuffer size
-/// as the client area, window title), calls setupScene and runs the frame
+/// as the client area, window title, a wait for events, full screen and
+/// back), calls setupScene and runs the frame
 /// loop until WM_QUIT; then calls releaseScene, releases the context and
 /// destroys the window.
 ///
@@ -53,8 +64,9 @@ std::vector<std::string> takeDroppedPaths();
 /// (arrows, Escape, space, Page Up and Down, F1 to F12, letters and digits
 /// as virtual keys), typed
 /// characters, left and right button presses and releases, cursor motion
-/// with the current button and modifier flags, framebuffer size, and the
-/// close request, which GLFW is not allowed to act on by itself.
+/// with the current button and modifier flags, framebuffer size, a picture
+/// to draw again (WM_PAINT), and the close request, which GLFW is not
+/// allowed to act on by itself.
 ///
 /// When GLFW cannot start, or no window, context or current context can be
 /// made, one line goes to standard error and the result is 1. GLFW is left

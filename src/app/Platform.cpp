@@ -29,6 +29,10 @@ LRESULT noDefaultHandling(HWND, UINT, WPARAM, LPARAM)
     return 0;
 }
 
+void noWait(double) {}
+
+void noFullScreen(HWND) {}
+
 } // namespace
 
 std::uint32_t monotonicTickCount()
@@ -40,8 +44,8 @@ std::uint32_t monotonicTickCount()
 
 Platform defaultPlatform()
 {
-    return Platform{takeMessage, noSwap, sleepOneMillisecond, noClientRect, noWindowText, monotonicTickCount,
-                    noDefaultHandling};
+    return Platform{takeMessage,       noSwap,           sleepOneMillisecond, noClientRect, noWindowText,
+                    monotonicTickCount, noDefaultHandling, noWait,              noFullScreen};
 }
 
 Platform platform = defaultPlatform();

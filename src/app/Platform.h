@@ -12,7 +12,8 @@ namespace kv248::app {
 /// layer installs its own at start-up; the defaults need no window (messages
 /// come only from the shell's own queue, the client area is 0 × 0, titles go
 /// nowhere, unknown messages give 0, swapping does nothing, ticks come from
-/// the monotonic clock, the sleep is real), so tests and benchmarks can drive
+/// the monotonic clock, the sleep is real, waiting for a message returns at
+/// once, full screen does nothing), so tests and benchmarks can drive
 /// the shell directly and replace any hook they want to watch.
 struct Platform {
     /// Takes the next waiting message without blocking; false when none waits.
@@ -29,6 +30,11 @@ struct Platform {
     std::uint32_t (*getTickCount)();
     /// Default handling of a message the window procedure does not handle.
     LRESULT (*defWindowProc)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    /// Sleeps until a message may be waiting or `seconds` have passed,
+    /// whichever comes first: a program with nothing to draw waits here.
+    void (*waitMessage)(double seconds);
+    /// Switches the window between full screen and the size it had.
+    void (*toggleFullScreen)(HWND window);
 };
 
 /// The hooks in force.

@@ -87,6 +87,9 @@ void installWin32Platform()
     platform.setWindowText = windowText;
     platform.getTickCount = tickCount;
     platform.defWindowProc = defaultHandling;
+    // kv248-example draws without pause and keeps its window's size.
+    platform.waitMessage = defaultPlatform().waitMessage;
+    platform.toggleFullScreen = defaultPlatform().toggleFullScreen;
 }
 
 bool registerWindowClass(HINSTANCE instance)

@@ -103,8 +103,11 @@ class ModelViewer(harness.Viewer):
 
     class_name = "KV248View"
 
-    def __init__(self, program, close_request, arguments, cwd=None):
-        super().__init__(program, close_request, arguments, cwd=cwd)
+    # The cases' pictures are read at the size the viewer had before its
+    # window grew: 256 x 256, unless a case asks for another.
+    def __init__(self, program, close_request, arguments, cwd=None, resolution="256,256"):
+        size = ["--resolution", resolution] if resolution else []
+        super().__init__(program, close_request, size + list(arguments), cwd=cwd)
 
     def wait_for_model(self, description, condition):
         """Screenshots until condition(ModelPicture) holds; returns that picture."""
@@ -283,7 +286,9 @@ def view_missing_map_is_said_once_and_the_model_still_shows(viewer):
 
 
 def viewer_arguments(viewer):
-    return viewer.process.args[1:]
+    """The models the viewer was given, its window's size left out."""
+    arguments = viewer.process.args[1:]
+    return arguments[2:] if arguments[:1] == ["--resolution"] else arguments
 
 
 @viewer_case("cube_without_map")
@@ -341,6 +346,54 @@ def view_space_stops_and_restarts_the_turning(viewer):
             raise Failure("the picture changed while stopped")
     viewer.keys("space")
     viewer.wait_for_model("the rifle turning again", lambda p: p.framed() and p.model != stopped.model)
+
+
+def cpu_seconds(pid):
+    """User and system time the process has used so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+@viewer_case("rifle")
+def view_a_still_viewer_sleeps(viewer):
+    """Stopped and untouched, it waits for events: under 2 % of a core over 3 s."""
+    viewer.stop_turning()
+    before = cpu_seconds(viewer.process.pid)
+    start = time.monotonic()
+    # Measured over a span of time: this is what is measured, not a wait for something.
+    time.sleep(3.0)
+    used = cpu_seconds(viewer.process.pid) - before
+    spent = time.monotonic() - start
+    if used > 0.02 * spent:
+        raise Failure("still, it used %.2f s of CPU in %.1f s" % (used, spent))
+    # Input still draws at once.
+    picture = viewer.still()
+    viewer.keys("Left")
+    viewer.wait_for_model("the rifle panned", lambda p: p.model != picture.model)
+
+
+def view_the_window_takes_its_resolution_and_goes_full_screen(paths):
+    viewer = ModelViewer(paths.view, paths.close_request, [paths.rifle], resolution=None)
+    try:
+        def size():
+            return viewer.client_size() if hasattr(viewer, "client_size") else None
+
+        def geometry():
+            text = viewer.x(["xdotool", "getwindowgeometry", "--shell", viewer.window])
+            fields = dict(line.split("=", 1) for line in text.split() if "=" in line)
+            return int(fields["WIDTH"]), int(fields["HEIGHT"])
+        wait_for("the default size", lambda: geometry() == (1000, 700))
+        viewer.keys("f")
+        wait_for("full screen", lambda: geometry() == (800, 600))
+        viewer.keys("F11")
+        wait_for("the size it had", lambda: geometry() == (1000, 700))
+        viewer.keys("Escape")
+        viewer.wait_for_exit()
+    finally:
+        viewer.stop()
+    expect_failure(run_for_failure([paths.view, "--resolution", "0,5", paths.rifle], without_display()), 2,
+                   [bad_arguments("kv248-view")])
 
 
 @viewer_case("rifle")

@@ -106,9 +106,9 @@ CLI::Validator finiteNumber()
         "NUMBER");
 }
 
-bool parsePictureSize(const std::string& text, int maxSide, int& width, int& height)
+bool parsePictureSize(const std::string& text, int maxSide, int& width, int& height, char separator)
 {
-    const std::size_t x = text.find('x');
+    const std::size_t x = text.find(separator);
     long w = 0;
     long h = 0;
     if (x == std::string::npos || !parseCount(text.substr(0, x), maxSide, w)
@@ -119,17 +119,18 @@ bool parsePictureSize(const std::string& text, int maxSide, int& width, int& hei
     return true;
 }
 
-CLI::Validator pictureSize(int maxSide)
+CLI::Validator pictureSize(int maxSide, char separator)
 {
+    const std::string form = std::string("W") + separator + "H";
     return CLI::Validator(
-        [maxSide](std::string& value) -> std::string {
+        [maxSide, separator, form](std::string& value) -> std::string {
             int width = 0;
             int height = 0;
-            if (!parsePictureSize(value, maxSide, width, height))
-                return "bad size " + value + " (want WxH, each 1 to " + std::to_string(maxSide) + ")";
+            if (!parsePictureSize(value, maxSide, width, height, separator))
+                return "bad size " + value + " (want " + form + ", each 1 to " + std::to_string(maxSide) + ")";
             return {};
         },
-        "WxH");
+        form);
 }
 
 } // namespace kv248::tools

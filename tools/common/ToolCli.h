@@ -62,10 +62,12 @@ CLI::Validator nonEmpty();
 /// mean. Give it before any range check.
 CLI::Validator finiteNumber();
 
-/// Checks "WxH", each side a whole number from 1 to maxSide.
-CLI::Validator pictureSize(int maxSide);
+/// Checks "WxH" (or "W,H" with that separator), each side a whole number
+/// from 1 to maxSide.
+CLI::Validator pictureSize(int maxSide, char separator = 'x');
 
-/// Reads "WxH" as checked by pictureSize; false when it is not that.
-bool parsePictureSize(const std::string& text, int maxSide, int& width, int& height);
+/// Reads "WxH" (or W and H about another separator, as "W,H") as checked
+/// by pictureSize; false when it is not that.
+bool parsePictureSize(const std::string& text, int maxSide, int& width, int& height, char separator = 'x');
 
 } // namespace kv248::tools

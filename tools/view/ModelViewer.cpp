@@ -32,6 +32,7 @@ const char* const viewerBindings =
     "  right click                reset the field of view and the pan\n"
     "  Page Down / Page Up        next / previous model\n"
     "  F12                        save the view as a PNG in the current directory\n"
+    "  f, F11                     full screen and back\n"
     "  h                          print these bindings\n"
     "  Escape, closing            quit\n"
     "Dropping files or folders on the window opens them as the command line does.\n";
@@ -200,12 +201,17 @@ bool ModelViewer::handle(const app::Message& message)
         case VK_NEXT: step(1); return true;
         case VK_PRIOR: step(-1); return true;
         case VK_F12: screenshotAsked_ = true; return true;
+        case VK_F11: app::platform.toggleFullScreen(message.hwnd); return true;
         default: return false;
         }
     case WM_CHAR:
         if (message.wParam == 'r') {
             camera_.reset();
             giveShellView();
+            return true;
+        }
+        if (message.wParam == 'f') {
+            app::platform.toggleFullScreen(message.hwnd);
             return true;
         }
         if (message.wParam == 'h') {
@@ -219,16 +225,33 @@ bool ModelViewer::handle(const app::Message& message)
     }
 }
 
+bool ModelViewer::lookAtTheFile(double seconds)
+{
+    if (models_.empty() || seconds - lastLook_ < lookInterval)
+        return false;
+    lastLook_ = seconds;
+    if (stampOf(models_[index_]) == loaded_)
+        return false;
+    show(index_);
+    return true;
+}
+
+double ModelViewer::idle(double seconds)
+{
+    if (camera_.turning || lookAtTheFile(seconds))
+        return 0.0;
+    // Still: nothing to draw before the next look at the file. The frame
+    // after a pause turns from where it stopped, not by the time it slept.
+    lastFrame_ = -1.0;
+    return models_.empty() ? lookInterval : std::max(lastLook_ + lookInterval - seconds, 1e-3);
+}
+
 void ModelViewer::frame(double seconds)
 {
     if (lastFrame_ >= 0.0 && seconds > lastFrame_)
         camera_.advance(std::min(seconds - lastFrame_, longestStep));
     lastFrame_ = seconds;
-    if (!models_.empty() && seconds - lastLook_ >= lookInterval) {
-        lastLook_ = seconds;
-        if (!(stampOf(models_[index_]) == loaded_))
-            show(index_);
-    }
+    lookAtTheFile(seconds);
     int width = 0;
     int height = 0;
     app::platform.getClientRect(app::hWnd, &width, &height);

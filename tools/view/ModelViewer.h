@@ -63,6 +63,11 @@ public:
     /// since the last frame, reloads a changed file, draws, and saves the
     /// picture when F12 asked for it.
     void frame(double seconds);
+    /// Called when no input waits: 0 when a frame is to be drawn now (the
+    /// model turns, or its file changed and was loaded again), else how long
+    /// the window may sleep before the next look at the file. A still viewer
+    /// draws nothing until something changes.
+    double idle(double seconds);
 
     std::size_t count() const { return models_.size(); }
     std::size_t index() const { return index_; }
@@ -86,6 +91,9 @@ private:
     };
     static Stamp stampOf(const std::string& path);
     void setTitle();
+    /// Loads the model again when its file changed, at most a few times a
+    /// second; true when it did.
+    bool lookAtTheFile(double seconds);
     /// The camera with the shell's field of view and pan.
     void takeShellView();
     /// The camera's field of view and pan back into the shell's view state.

@@ -22,6 +22,7 @@ using namespace kv248;
 using namespace kv248::tools;
 
 constexpr const char* program = "kv248-view";
+constexpr int maxWindowSide = 16384;
 
 // What each model holds, on standard output; no window is opened, and no GL
 // is needed: the file is read and its maps decoded without it.
@@ -64,7 +65,10 @@ int main(int argc, char** argv)
     CLI::App& app = cli.app();
     std::vector<std::string> names;
     bool info = false;
+    std::string resolution = "1000,700";
     app.add_option("models", names, "3DS models, or directories of them")->required()->check(nonEmpty());
+    app.add_option("--resolution", resolution, "The window's size in pixels, W,H (default 1000,700)")
+        ->check(pictureSize(maxWindowSide, ','));
     app.add_flag("--info", info, "Print what each model holds (objects, materials, maps) and open no window");
     const int parsed = cli.parse(argc, argv);
     if (parsed >= 0)
@@ -84,6 +88,7 @@ int main(int argc, char** argv)
 
     ModelViewer viewer(program);
     app::GlfwShellSettings settings;
+    parsePictureSize(resolution, maxWindowSide, settings.width, settings.height, ',');
     settings.programName = program;
     settings.title = fileNameOf(models.front());
     settings.className = "KV248View";
@@ -101,6 +106,8 @@ int main(int argc, char** argv)
         return viewer.handle(message);
     };
     settings.drawFrame = [&] { viewer.frame(monotonicSeconds()); };
+    // Still, it sleeps until something happens.
+    settings.idle = [&] { return viewer.idle(monotonicSeconds()); };
     settings.releaseScene = [&] { viewer.release(); };
     return app::runGlfwShell(settings);
 }
