@@ -232,6 +232,29 @@ TEST_F(ModelViewerTest, framesTurnByTheClockAndALongPauseDoesNotJump)
     EXPECT_EQ(viewer.camera().yaw, stopped);
 }
 
+TEST_F(ModelViewerTest, stillItAsksForNoFrameUntilItsFileChanges)
+{
+    Scratch scratch;
+    const std::string model = scratch.file("model.3ds");
+    copyFile(cube, model);
+    ModelViewer viewer("kv248-view");
+    testing::internal::CaptureStderr();
+    viewer.open({model});
+    viewer.frame(10.0);
+    EXPECT_EQ(viewer.idle(10.1), 0.0) << "turning: every frame is drawn";
+    viewer.camera().turning = false;
+    const double wait = viewer.idle(10.1);
+    EXPECT_GT(wait, 0.0);
+    EXPECT_LE(wait, 0.25) << "no longer than to the next look at the file";
+    const SceneGraph* first = app::sg;
+    copyFile(rifle, scratch.file("new.3ds"));
+    ASSERT_EQ(std::rename(scratch.file("new.3ds").c_str(), model.c_str()), 0);
+    EXPECT_EQ(viewer.idle(11.0), 0.0) << "changed: loaded again and drawn";
+    EXPECT_NE(app::sg, first);
+    EXPECT_GT(viewer.idle(11.1), 0.0);
+    testing::internal::GetCapturedStderr();
+}
+
 TEST_F(ModelViewerTest, theModelShownIsLoadedAgainWhenItsFileChanges)
 {
     Scratch scratch;
