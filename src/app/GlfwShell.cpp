@@ -14,6 +14,11 @@
 #include "MessageQueue.h"
 #include "Platform.h"
 
+// GL 1.3's enable, missing from a GL 1.1 header.
+#ifndef GL_MULTISAMPLE
+#define GL_MULTISAMPLE 0x809D
+#endif
+
 namespace kv248::app {
 
 namespace {
@@ -226,7 +231,8 @@ void toggleFullScreen(GLFWwindow* window)
 }
 
 // The window with a double-buffered RGB context: 24 colour bits, 16 depth
-// bits, no alpha, stencil, accumulation or auxiliary buffers.
+// bits, no alpha, stencil, accumulation or auxiliary buffers, and the
+// samples the settings ask for (none unless they do).
 GLFWwindow* createWindow(const GlfwShellSettings& settings)
 {
     glfwDefaultWindowHints();
@@ -243,6 +249,7 @@ GLFWwindow* createWindow(const GlfwShellSettings& settings)
     glfwWindowHint(GLFW_ACCUM_BLUE_BITS, 0);
     glfwWindowHint(GLFW_ACCUM_ALPHA_BITS, 0);
     glfwWindowHint(GLFW_AUX_BUFFERS, 0);
+    glfwWindowHint(GLFW_SAMPLES, settings.samples > 0 ? settings.samples : 0);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
     // Hidden until placed, so that it appears at (0, 0) from the start.
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
@@ -354,6 +361,8 @@ int runGlfwShell(const GlfwShellSettings& settings)
         glfwTerminate();
         return 1;
     }
+    if (settings.samples > 0)
+        glEnable(GL_MULTISAMPLE);
     platform.peekMessage = peekMessage;
     platform.waitMessage = waitMessage;
     platform.toggleFullScreen = toggleFullScreen;

@@ -43,6 +43,11 @@ struct GlfwShellSettings {
     /// Releases what the scene made in the context (its GL textures), once
     /// the loop has ended and before the context goes, however the run ends.
     std::function<void()> releaseScene{};
+    /// Samples a pixel the window asks for (GLFW_SAMPLES), 0 for none (the
+    /// example's window). With more than 0, GL_MULTISAMPLE is enabled once
+    /// the context is current; the window system may give fewer (GLFW takes
+    /// the nearest it has).
+    int samples = 0;
 };
 
 /// The paths of the oldest drop not yet taken, one per WM_DROPFILES posted.
@@ -53,11 +58,11 @@ std::vector<std::string> takeDroppedPaths();
 /// Opens a resizable window of the settings' size (256 × 256 unless they
 /// say otherwise) at (0, 0) with a double-buffered RGB
 /// context (24 colour bits, 16 depth bits, no alpha, stencil, accumulation
-/// or auxiliary buffers), installs the platform hooks (message peek that
-/// polls GLFW when the shell's queue is empty, buffer swap, framebuffer size
-/// as the client area, window title, a wait for events, full screen and
-/// back), calls setupScene and runs the frame
-/// loop until WM_QUIT; then calls releaseScene, releases the context and
+/// or auxiliary buffers; multisampled when the settings ask), installs the
+/// platform hooks (message peek that polls GLFW when the shell's queue is
+/// empty, buffer swap, framebuffer size as the client area, window title, a
+/// wait for events, full screen and back), calls setupScene and runs the
+/// frame loop until WM_QUIT; then calls releaseScene, releases the context and
 /// destroys the window.
 ///
 /// GLFW events become shell messages for WndProc: key presses and repeats

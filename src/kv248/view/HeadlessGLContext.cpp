@@ -3,6 +3,9 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstring>
 
 namespace kv248 {
 
@@ -40,9 +43,69 @@ EGLDisplay sharedDisplay(std::string& error)
     return display;
 }
 
+// The framebuffer-object entry points of GL 3.0 (ARB_framebuffer_object),
+// looked up once; EGL's are the same for every context of the process.
+struct FramebufferCalls {
+    PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+    PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
+    PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
+    PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
+    PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC renderbufferStorageMultisample = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
+
+    bool complete() const
+    {
+        return genFramebuffers && deleteFramebuffers && bindFramebuffer && genRenderbuffers && deleteRenderbuffers
+            && bindRenderbuffer && renderbufferStorageMultisample && framebufferRenderbuffer
+            && checkFramebufferStatus && blitFramebuffer;
+    }
+};
+
+template <typename Function>
+void lookUp(Function& function, const char* name)
+{
+    function = reinterpret_cast<Function>(eglGetProcAddress(name));
+}
+
+const FramebufferCalls& framebufferCalls()
+{
+    static const FramebufferCalls calls = [] {
+        FramebufferCalls found;
+        lookUp(found.genFramebuffers, "glGenFramebuffers");
+        lookUp(found.deleteFramebuffers, "glDeleteFramebuffers");
+        lookUp(found.bindFramebuffer, "glBindFramebuffer");
+        lookUp(found.genRenderbuffers, "glGenRenderbuffers");
+        lookUp(found.deleteRenderbuffers, "glDeleteRenderbuffers");
+        lookUp(found.bindRenderbuffer, "glBindRenderbuffer");
+        lookUp(found.renderbufferStorageMultisample, "glRenderbufferStorageMultisample");
+        lookUp(found.framebufferRenderbuffer, "glFramebufferRenderbuffer");
+        lookUp(found.checkFramebufferStatus, "glCheckFramebufferStatus");
+        lookUp(found.blitFramebuffer, "glBlitFramebuffer");
+        return found;
+    }();
+    return calls;
+}
+
+// Whether the current context has multisampled framebuffer objects: EGL
+// hands out entry points whatever the context, so the version or the
+// extension decides.
+bool hasMultisampledFramebuffers()
+{
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version && version[0] >= '3' && version[0] <= '9' && version[1] == '.')
+        return true;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return extensions && std::strstr(extensions, "GL_ARB_framebuffer_object") != nullptr;
+}
+
 } // namespace
 
-HeadlessGLContext::HeadlessGLContext(int width, int height, bool withAlpha) : width_(width), height_(height)
+HeadlessGLContext::HeadlessGLContext(int width, int height, bool withAlpha, int samples)
+    : width_(width), height_(height)
 {
     EGLDisplay display = sharedDisplay(error_);
     if (display == EGL_NO_DISPLAY)
@@ -108,13 +171,81 @@ HeadlessGLContext::HeadlessGLContext(int width, int height, bool withAlpha) : wi
     surface_ = surface;
     context_ = context;
     makeCurrent();
+    if (samples > 1)
+        makeMultisampledFramebuffer(samples, withAlpha);
     glViewport(0, 0, width, height);
+}
+
+bool HeadlessGLContext::makeMultisampledFramebuffer(int samples, bool withAlpha)
+{
+    if (!hasMultisampledFramebuffers() || !framebufferCalls().complete())
+        return false;
+    const FramebufferCalls& gl = framebufferCalls();
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    if (most < 2)
+        return false;
+    GLuint framebuffer = 0;
+    GLuint renderbuffers[2] = {0, 0};
+    gl.genFramebuffers(1, &framebuffer);
+    gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.genRenderbuffers(2, renderbuffers);
+    // The pbuffer's formats: 8-bit RGB or RGBA, 16-bit depth.
+    const GLenum formats[2] = {GLenum(withAlpha ? GL_RGBA8 : GL_RGB8), GLenum(GL_DEPTH_COMPONENT16)};
+    const GLenum attachments[2] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT};
+    for (int i = 0; i < 2; ++i) {
+        gl.bindRenderbuffer(GL_RENDERBUFFER, renderbuffers[i]);
+        gl.renderbufferStorageMultisample(GL_RENDERBUFFER, samples < most ? samples : most, formats[i], width_,
+                                          height_);
+        gl.framebufferRenderbuffer(GL_FRAMEBUFFER, attachments[i], GL_RENDERBUFFER, renderbuffers[i]);
+    }
+    gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
+    GLint given = 0;
+    if (gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        glGetIntegerv(GL_SAMPLES, &given);
+    if (given < 2 || glGetError() != GL_NO_ERROR) {
+        gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.deleteFramebuffers(1, &framebuffer);
+        gl.deleteRenderbuffers(2, renderbuffers);
+        return false;
+    }
+    // Kept until the context goes: deleting them now would detach them from
+    // the bound framebuffer.
+    framebuffer_ = framebuffer;
+    renderbuffers_[0] = renderbuffers[0];
+    renderbuffers_[1] = renderbuffers[1];
+    samples_ = given;
+    return true;
+}
+
+void HeadlessGLContext::resolve() const
+{
+    if (!framebuffer_)
+        return;
+    const FramebufferCalls& gl = framebufferCalls();
+    // The scissor box would cut the copy short.
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl.blitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
 }
 
 HeadlessGLContext::~HeadlessGLContext()
 {
     if (!context_)
         return;
+    if (framebuffer_) {
+        makeCurrent();
+        const FramebufferCalls& gl = framebufferCalls();
+        gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.deleteFramebuffers(1, &framebuffer_);
+        gl.deleteRenderbuffers(2, renderbuffers_);
+    }
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display_, context_);
     eglDestroySurface(display_, surface_);
@@ -132,6 +263,7 @@ std::vector<std::uint8_t> HeadlessGLContext::readPixelsRGB() const
     GLint previousAlignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &previousAlignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    resolve();
     glFinish();
     glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, previousAlignment);

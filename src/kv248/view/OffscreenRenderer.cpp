@@ -2,13 +2,41 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
 #include "kv248/scene/SceneGraph.h"
 #include "kv248/view/OrbitCamera.h"
 
 namespace kv248 {
 
-OffscreenRenderer::OffscreenRenderer(int width, int height, bool withAlpha)
-    : context_(width, height, withAlpha), withAlpha_(withAlpha)
+namespace {
+
+// A pixel the scene covers in part holds its colour mixed with the clear
+// colour's, in the shares its alpha tells (the clear colour's alpha being
+// 0); taking the clear colour's share out leaves the colour the scene drew.
+void takeOutClearColour(Picture& picture, const GLfloat clear[4])
+{
+    int background[3];
+    for (int c = 0; c < 3; ++c)
+        background[c] = int(std::lround(std::clamp(clear[c], 0.0f, 1.0f) * 255.0f));
+    std::uint8_t* pixel = picture.bytes.data();
+    for (std::size_t i = 0; i + 4 <= picture.bytes.size(); i += 4, pixel += 4) {
+        const int alpha = pixel[3];
+        if (alpha == 0 || alpha == 255)
+            continue;
+        for (int c = 0; c < 3; ++c) {
+            const long drawn = background[c] + std::lround(double(pixel[c] - background[c]) * 255.0 / alpha);
+            pixel[c] = std::uint8_t(std::clamp(drawn, 0L, 255L));
+        }
+    }
+}
+
+} // namespace
+
+OffscreenRenderer::OffscreenRenderer(int width, int height, bool withAlpha, int samples)
+    : context_(width, height, withAlpha, samples), withAlpha_(withAlpha)
 {
 }
 
@@ -20,8 +48,14 @@ Picture OffscreenRenderer::render(SceneGraph& graph, const OrbitCamera& camera)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     camera.apply(width(), height());
     graph.renderScene(0);
+    context_.resolve();
     glFinish();
-    return Picture::fromFramebuffer(width(), height(), withAlpha_ ? 4 : 3);
+    Picture picture = Picture::fromFramebuffer(width(), height(), withAlpha_ ? 4 : 3);
+    GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    if (withAlpha_ && samples() > 0 && clear[3] == 0.0f)
+        takeOutClearColour(picture, clear);
+    return picture;
 }
 
 } // namespace kv248

@@ -24,10 +24,25 @@ class SceneGraph;
 /// background then keeps the clear colour's alpha (0 gives a transparent
 /// background). Where no context can be made (no EGL device), valid() is
 /// false and error() says why in one line.
+///
+/// Pictures are anti-aliased by multisampling (defaultSamples a pixel
+/// unless asked otherwise; the driver may give another count, which
+/// samples() tells). With 0 samples, a picture is exactly what a
+/// single-sampled context draws. In a multisampled picture with alpha on a
+/// clear colour of alpha 0, the edges of what was drawn get the alpha of
+/// the part of the pixel it covers, and the colour of every pixel whose
+/// alpha is neither 0 nor 255 has the clear colour's share (1 − alpha)
+/// taken out, leaving what was drawn there: the picture composes over any
+/// background without a fringe of the clear colour. (A translucent surface
+/// over nothing but the background is treated the same way.)
 class OffscreenRenderer {
 public:
-    /// A renderer of width × height pictures, with an alpha channel when asked.
-    OffscreenRenderer(int width, int height, bool withAlpha = false);
+    /// Samples a pixel that renderers take unless asked otherwise.
+    static constexpr int defaultSamples = 4;
+
+    /// @brief A renderer of width × height pictures, with an alpha channel when
+    /// asked, anti-aliased with `samples` a pixel (0 for none).
+    OffscreenRenderer(int width, int height, bool withAlpha = false, int samples = defaultSamples);
 
     /// False when no context could be made.
     bool valid() const { return context_.valid(); }
@@ -37,6 +52,8 @@ public:
     int width() const { return context_.width(); }
     /// The pictures' height in pixels.
     int height() const { return context_.height(); }
+    /// Samples a pixel the pictures get: 0 when they are not multisampled.
+    int samples() const { return context_.samples(); }
     /// The context, to make it current again after another one was.
     HeadlessGLContext& context() { return context_; }
 
@@ -44,8 +61,8 @@ public:
     ///
     /// Sets the viewport to the whole picture, clears colour and depth,
     /// loads the camera's projection and modelview (OrbitCamera::apply, which
-    /// leaves them set), renders the graph's scene (renderScene(0)) and reads
-    /// the colour buffer back. The GL state
+    /// leaves them set), renders the graph's scene (renderScene(0)), resolves
+    /// the samples and reads the colour buffer back. The GL state
     /// the scene needs (ModelScene::setUpGL, or the scene's own) is the
     /// caller's. Empty when the renderer is not valid.
     Picture render(SceneGraph& graph, const OrbitCamera& camera);
