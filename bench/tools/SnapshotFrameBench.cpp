@@ -49,7 +49,7 @@ void modelScene(benchmark::State& state, const std::string& path)
 {
     context(int(state.range(0)));
     std::string error;
-    const std::unique_ptr<kv248::tools::ShownModel> shown = kv248::tools::showModel(path, error);
+    const std::unique_ptr<kv248::tools::ShownModel> shown = kv248::tools::showModel(path, {}, error);
     if (!shown) {
         state.SkipWithError(error.c_str());
         return;

@@ -124,12 +124,12 @@ TEST_F(ModelSceneTest, mapsShowAndAMapThatDoesNotLoadIsToldAndLeavesTheFacesUnte
         const char* name;
         std::string path;
         bool mapShows;
-        const char* warning;
+        std::string warning;
     };
     const Row rows[] = {
-        {"mapBeside", toolsData + "cube/cube_with_diffuse_texture.3DS", true, nullptr},
+        {"mapBeside", toolsData + "cube/cube_with_diffuse_texture.3DS", true, ""},
         {"mapMissing", data3ds + "assimp/cube_with_diffuse_texture.3DS", false,
-         "material \"01 - Default\": map TEST.PNG not found"},
+         "material \"01 - Default\": map TEST.PNG not found in " + data3ds + "assimp/"},
         {"mapNoImage", damaged, false, "material \"01 - Default\": map TEST.PNG cannot be read as an image"},
     };
     for (const Row& row : rows) {
@@ -142,14 +142,14 @@ TEST_F(ModelSceneTest, mapsShowAndAMapThatDoesNotLoadIsToldAndLeavesTheFacesUnte
         // Named as the file writes it, as the warning names it.
         EXPECT_EQ(summary->materials[0].map, "TEST.PNG");
         EXPECT_EQ(summary->materials[0].mapMissing, !row.mapShows);
-        EXPECT_EQ(summary->warnings, row.warning ? std::vector<std::string>{row.warning} : std::vector<std::string>{});
+        EXPECT_EQ(summary->warnings, row.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.warning});
         EXPECT_NE(describeModel("cube", *summary).find(row.mapShows ? "missing maps: none\n" : "missing maps: TEST.PNG\n"),
                   std::string::npos)
             << describeModel("cube", *summary);
         // What --info tells without GL is what the drawing shows.
         Model3dsFile file;
         PreparedModel prepared;
-        ASSERT_TRUE(readShowableModel(row.path, file, prepared, error)) << error;
+        ASSERT_TRUE(readShowableModel(row.path, {}, file, prepared, error)) << error;
         const ModelSummary withoutGL = summariseModel(file, prepared);
         EXPECT_EQ(withoutGL.warnings, summary->warnings);
         EXPECT_EQ(describeModel("cube", withoutGL), describeModel("cube", *summary));

@@ -430,8 +430,9 @@ TEST_F(PreparedModelTest, materialsCarryTheirLightingAndMaps)
     EXPECT_EQ(p.materials[4].map.fileName, "nowhere.png");
     EXPECT_EQ(p.materials[4].map.path, "");
 
-    EXPECT_EQ(p.warnings, (std::vector<std::string>{"material \"grey\": reflection map REFMAP.GIF not found",
-                                                    "material \"lost\": map nowhere.png not found"}));
+    const std::string folder = dir.path().string() + "/maps/";
+    EXPECT_EQ(p.warnings, (std::vector<std::string>{"material \"grey\": reflection map REFMAP.GIF not found in " + folder,
+                                                    "material \"lost\": map nowhere.png not found in " + folder}));
 }
 
 TEST_F(PreparedModelTest, primitivesDrawOnlyWhatFacesUseOpaqueFirst)
@@ -831,10 +832,10 @@ TEST_F(ModelPictureTest, materialWhoseMapIsMissingShowsItsDiffuseColour)
     dir.write("broken.png", Bytes{0x89, 'P', 'N', 'G', 0, 1, 2, 3});
     struct Row {
         const char* map;
-        const char* warning;
+        std::string warning;
     };
     const Row rows[] = {
-        {"nowhere.png", "material \"blue\": map nowhere.png not found"},
+        {"nowhere.png", "material \"blue\": map nowhere.png not found in " + dir.path().string() + "/"},
         {"broken.png", "material \"blue\": map broken.png cannot be read as an image"},
     };
     for (const Row& row : rows) {

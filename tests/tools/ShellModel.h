@@ -26,7 +26,7 @@ inline std::unique_ptr<ShownModel>& shellModel()
 /// state; null with the reason when it cannot be shown.
 inline const ModelSummary* showInShell(const std::string& path, std::string& error)
 {
-    std::unique_ptr<ShownModel> shown = showModel(path, error);
+    std::unique_ptr<ShownModel> shown = showModel(path, {}, error);
     if (!shown)
         return nullptr;
     ModelScene::setUpGL();

@@ -930,6 +930,66 @@ def snapshot(paths, out, *arguments):
     return read_png(out)
 
 
+GL117 = "/usr/share/games/gl-117"
+
+
+def snapshot_texture_paths_find_maps_where_users_keep_them(paths):
+    """gl-117 keeps its maps in ../textures: --texture-path finds them, letter case ignored."""
+    model = os.path.join(GL117, "models", "gl-14.3ds")
+    if not os.path.exists(model):
+        raise Skip("gl-117-data is not installed")
+    textures = os.path.join(GL117, "textures")
+    with Scratch() as scratch:
+        out = scratch.file("plain.png")
+        plain = run_for_failure([paths.snapshot, "--model", model, "-o", out], without_display())
+        said = plain.stderr.decode(errors="replace").splitlines()
+        folder = os.path.join(GL117, "models") + "/"
+        if plain.returncode != 0 or not said or not all(line.endswith(" not found in " + folder) for line in said):
+            raise Failure("without a texture path: exit code %d, %r" % (plain.returncode, said))
+        untextured = ModelPicture(*read_png(out))
+        mapped = run_for_failure([paths.snapshot, "--model", model, "--texture-path", "/nowhere",
+                                  "--texture-path", textures, "-o", out], without_display())
+        if mapped.returncode != 0 or mapped.stderr:
+            raise Failure("with the texture path: exit code %d, %r" % (mapped.returncode, mapped.stderr))
+        textured = ModelPicture(*read_png(out))
+        if textured.saturated <= untextured.saturated:
+            raise Failure("the maps do not show: %s, then %s" % (untextured.describe(), textured.describe()))
+        # Not found anywhere: the warning names every folder searched.
+        missing = run_for_failure([paths.snapshot, "--model", model, "--texture-path", "/nowhere", "-o", out],
+                                  without_display())
+        lines = missing.stderr.decode(errors="replace").splitlines()
+        if not lines or not all(line.endswith(" not found in %s, /nowhere" % folder) for line in lines):
+            raise Failure("the folders searched are not named: %r" % lines)
+    info = run_for_failure([paths.view, "--info", "--texture-path", textures, model], without_display())
+    if info.returncode != 0 or "missing maps: none" not in info.stdout.decode():
+        raise Failure("kv248-view --info with the texture path: %r" % info.stdout)
+
+
+def snapshot_camera_options_are_the_viewers(paths):
+    with Scratch() as scratch:
+        def shot(name, *arguments):
+            snapshot(paths, scratch.file(name), "--model", paths.rifle, *arguments)
+            with open(scratch.file(name), "rb") as f:
+                return f.read()
+
+        if shot("a.png", "--angle", "30") != shot("b.png", "--camera-azimuth-angle", "30"):
+            raise Failure("--camera-azimuth-angle is not --angle")
+        default = ModelPicture(*snapshot(paths, scratch.file("c.png"), "--model", paths.rifle))
+        above = ModelPicture(*snapshot(paths, scratch.file("d.png"), "--model", paths.rifle,
+                                       "--camera-elevation-angle", "80"))
+        narrow = ModelPicture(*snapshot(paths, scratch.file("e.png"), "--model", paths.rifle,
+                                        "--camera-view-angle", "30"))
+        if above.model == default.model:
+            raise Failure("--camera-elevation-angle changes nothing")
+        if len(narrow.model) <= 2 * len(default.model):
+            raise Failure("a narrower view does not show the model larger: %s, then %s"
+                          % (default.describe(), narrow.describe()))
+        for arguments in (["--camera-elevation-angle", "95"], ["--camera-view-angle", "nan"],
+                          ["--camera-view-angle", "0"], ["--angle", "5", "--camera-azimuth-angle", "5"]):
+            expect_failure(run_for_failure([paths.snapshot, "--model", paths.rifle, "-o", scratch.file("f.png")]
+                                           + arguments, without_display()), 2, [bad_arguments("kv248-snapshot")])
+
+
 def snapshot_demo_scene_shows_three_green_sphere_outlines(paths):
     with Scratch() as scratch:
         picture = harness.Picture(*snapshot(paths, scratch.file("first.png"), "--frames", "1"))

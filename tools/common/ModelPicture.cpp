@@ -8,16 +8,9 @@
 #include "ShownModel.h"
 #include "ToolCli.h"
 #include "kv248/view/OffscreenRenderer.h"
+#include "kv248/view/OrbitCamera.h"
 
 namespace kv248::tools {
-
-OrbitCamera cameraFor(const PictureSettings& settings)
-{
-    OrbitCamera camera;
-    camera.setYaw(settings.yaw);
-    camera.pitch = settings.pitch;
-    return camera;
-}
 
 bool showsSomething(const Picture& picture)
 {
@@ -37,16 +30,16 @@ bool showsSomething(const Picture& picture)
     return false;
 }
 
-int pictureOfModel(const std::string& program, const std::string& path, const PictureSettings& settings,
+int pictureOfModel(const std::string& program, const std::string& path, const ViewOptions& options,
                    OffscreenRenderer& renderer, Picture& picture, std::string& error)
 {
-    const std::unique_ptr<ShownModel> shown = showModel(path, error);
+    const std::unique_ptr<ShownModel> shown = showModel(path, options.texturePaths, error);
     if (!shown)
         return exitBadInput;
     for (const std::string& warning : shown->summary.warnings)
         report(program, path + ": " + warning);
     ModelScene::setUpGL();
-    picture = renderer.render(shown->scene->graph(), cameraFor(settings));
+    picture = renderer.render(shown->scene->graph(), options.camera());
     if (!showsSomething(picture)) {
         error = path + ": nothing to show (no face of the model covers a pixel)";
         return exitBadInput;

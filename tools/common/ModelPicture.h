@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "ViewOptions.h"
 #include "kv248/texture/Picture.h"
-#include "kv248/view/OrbitCamera.h"
 
 namespace kv248 {
 class OffscreenRenderer;
@@ -13,26 +13,17 @@ class OffscreenRenderer;
 
 namespace kv248::tools {
 
-/// How the picture is taken: the turn and tilt of the turntable
-/// (OrbitCamera); the size and whether there is alpha are the renderer's.
-struct PictureSettings {
-    double yaw = 0.0;
-    double pitch = OrbitCamera::startPitch;
-};
-
-/// The camera of those settings.
-OrbitCamera cameraFor(const PictureSettings& settings);
-
 /// True when some pixel differs from the current clear colour (with alpha:
 /// has any alpha), that is when something was drawn.
 bool showsSomething(const Picture& picture);
 
-/// Reads and shows the model at `path` (showModel) and renders it with the
-/// renderer, whose context must be current. Every warning of the model is
+/// Reads and shows the model at `path` (showModel, its maps looked for in
+/// the options' folders too) and renders it with the renderer, whose
+/// context must be current, through the options' camera. Every warning of the model is
 /// said on standard error as "program: path: warning". Returns exitDone with
 /// the picture, or exitBadInput with the reason (a file that cannot be
 /// opened, holds no triangle, or draws nothing in the picture).
-int pictureOfModel(const std::string& program, const std::string& path, const PictureSettings& settings,
+int pictureOfModel(const std::string& program, const std::string& path, const ViewOptions& options,
                    OffscreenRenderer& renderer, Picture& picture, std::string& error);
 
 } // namespace kv248::tools

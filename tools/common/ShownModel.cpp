@@ -9,11 +9,12 @@
 
 namespace kv248::tools {
 
-bool readShowableModel(const std::string& path, Model3dsFile& file, PreparedModel& prepared, std::string& error)
+bool readShowableModel(const std::string& path, const std::vector<std::string>& mapFolders, Model3dsFile& file,
+                       PreparedModel& prepared, std::string& error)
 {
     if (!readModelFile(path, file, error))
         return false;
-    prepared = PreparedModel(file);
+    prepared = PreparedModel(file, mapFolders);
     if (prepared.triangleCount() == 0) {
         error = path + ": no triangles to show (not a 3DS file, or no mesh in it)";
         return false;
@@ -21,11 +22,12 @@ bool readShowableModel(const std::string& path, Model3dsFile& file, PreparedMode
     return true;
 }
 
-std::unique_ptr<ShownModel> showModel(const std::string& path, std::string& error)
+std::unique_ptr<ShownModel> showModel(const std::string& path, const std::vector<std::string>& mapFolders,
+                                      std::string& error)
 {
     Model3dsFile file;
     PreparedModel prepared;
-    if (!readShowableModel(path, file, prepared, error))
+    if (!readShowableModel(path, mapFolders, file, prepared, error))
         return nullptr;
     auto node = std::make_unique<ModelNode>(std::move(prepared));
     auto shown = std::make_unique<ShownModel>();

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ModelInfo.h"
 #include "kv248/view/ModelScene.h"
@@ -18,15 +19,17 @@ struct ShownModel {
 };
 
 /// Reads the file at `path` exactly as named (readModelFile) and prepares
-/// it, GL-free. False with a one-line reason in `error` when the file cannot
+/// it, GL-free, its maps looked for beside it and then in `mapFolders`. False with a one-line reason in `error` when the file cannot
 /// be opened or holds no triangle to draw.
-bool readShowableModel(const std::string& path, Model3dsFile& file, PreparedModel& prepared, std::string& error);
+bool readShowableModel(const std::string& path, const std::vector<std::string>& mapFolders, Model3dsFile& file,
+                       PreparedModel& prepared, std::string& error);
 
 /// Reads the file at `path` exactly as named (readModelFile: a pipe is read
 /// once), prepares it and builds its scene, textures included, so it needs a
 /// current GL context. Null with a one-line reason in `error` when the file
 /// cannot be opened (a directory or a device is refused without blocking)
 /// or holds no triangle to draw.
-std::unique_ptr<ShownModel> showModel(const std::string& path, std::string& error);
+std::unique_ptr<ShownModel> showModel(const std::string& path, const std::vector<std::string>& mapFolders,
+                                      std::string& error);
 
 } // namespace kv248::tools

@@ -18,6 +18,7 @@
 #include "kv248/scene/SceneGraph.h"
 #include "kv248/texture/Picture.h"
 #include "kv248/view/OffscreenRenderer.h"
+#include "kv248/view/OrbitCamera.h"
 
 namespace {
 
@@ -60,19 +61,25 @@ int main(int argc, char** argv)
                                                "frame is drawn")
                                     ->check(finiteNumber())
                                     ->check(CLI::Range(1L, 1000000L));
-    app.add_option("--angle", angle, "The turn in degrees, instead of --frames")
+    CLI::Option* angleOption = app.add_option("--angle", angle, "The turn in degrees, instead of --frames")
+                                   ->check(finiteNumber())
+                                   ->check(CLI::Range(-1.0e6, 1.0e6))
+                                   ->excludes(framesOption);
+    ViewOptions view;
+    addViewOptions(app, view, false);
+    app.add_option("--camera-azimuth-angle", angle, "The same as --angle")
         ->check(finiteNumber())
         ->check(CLI::Range(-1.0e6, 1.0e6))
-        ->excludes(framesOption);
+        ->excludes(framesOption)
+        ->excludes(angleOption);
     const int parsed = cli.parse(argc, argv);
     if (parsed >= 0)
         return parsed;
 
-    PictureSettings settings;
     int width = 0;
     int height = 0;
     parsePictureSize(size, maxSide, width, height);
-    settings.yaw = app.count("--angle") ? angle : double(frames - 1);
+    view.azimuth = app.count("--angle") || app.count("--camera-azimuth-angle") ? angle : double(frames - 1);
 
     std::vector<std::string> names = models;
     if (!model.empty())
@@ -110,7 +117,10 @@ int main(int argc, char** argv)
                 pictures[i] = batchOutputName(output, entries[i].model, ".png", used);
     }
 
-    OffscreenRenderer renderer(width, height);
+    // The demonstration scene as its window shows it, without smoothing,
+    // unless asked for; models smoothed as the viewer shows them.
+    const int samples = names.empty() && !app.count("--samples") ? 0 : view.samples;
+    OffscreenRenderer renderer(width, height, false, samples);
     if (!renderer.valid()) {
         cli.report("no headless GL context: " + renderer.error());
         return exitFailed;
@@ -119,9 +129,11 @@ int main(int argc, char** argv)
     if (names.empty()) {
         // The demonstration scene, green as its own frames draw it.
         app::initGL();
-        settings.pitch = 0.0;
         glColor3f(0.0f, 1.0f, 0.0f);
-        if (!renderer.render(*app::sg, cameraFor(settings)).savePng(output, error)) {
+        // Seen straight on, as its own frames see it, unless asked otherwise.
+        if (!app.count("--camera-elevation-angle"))
+            view.elevation = 0.0;
+        if (!renderer.render(*app::sg, view.camera()).savePng(output, error)) {
             cli.report("cannot write " + output + ": " + error);
             return exitFailed;
         }
@@ -135,7 +147,7 @@ int main(int argc, char** argv)
         int code = exitBadInput;
         if (entry.problem.empty()) {
             Picture pixels;
-            code = pictureOfModel(program, entry.model, settings, renderer, pixels, error);
+            code = pictureOfModel(program, entry.model, view, renderer, pixels, error);
             if (code == exitDone && !pixels.savePng(pictures[i], error)) {
                 error = "cannot write " + pictures[i] + ": " + error;
                 code = exitFailed;

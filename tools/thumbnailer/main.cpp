@@ -24,22 +24,23 @@ int main(int argc, char** argv)
         ->check(CLI::Range(1, 4096));
     app.add_option("input", input, "The 3DS model")->required()->check(nonEmpty());
     app.add_option("output", output, "The PNG to write")->required()->check(nonEmpty());
+    ViewOptions view;
+    // Turned a little, so that a box shows two sides and its top.
+    view.azimuth = 30.0;
+    addViewOptions(app, view);
     const int parsed = cli.parse(argc, argv);
     if (parsed >= 0)
         return parsed;
 
     // With alpha: the background is transparent.
-    OffscreenRenderer renderer(size, size, true);
+    OffscreenRenderer renderer(size, size, true, view.samples);
     if (!renderer.valid()) {
         cli.report("no headless GL context: " + renderer.error());
         return exitFailed;
     }
-    PictureSettings settings;
-    // Turned a little, so that a box shows two sides and its top.
-    settings.yaw = 30.0;
     Picture picture;
     std::string error;
-    const int code = pictureOfModel(program, input, settings, renderer, picture, error);
+    const int code = pictureOfModel(program, input, view, renderer, picture, error);
     if (code != exitDone) {
         cli.report(error);
         return code;

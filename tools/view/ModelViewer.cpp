@@ -72,7 +72,12 @@ ModelViewer::Stamp ModelViewer::stampOf(const std::string& path)
     return stamp;
 }
 
-ModelViewer::ModelViewer(std::string program) : program_(std::move(program)) {}
+ModelViewer::ModelViewer(std::string program, ViewOptions options)
+    : program_(std::move(program)), options_(std::move(options)), camera_(options_.camera())
+{
+    // The shell's keys steer the field of view from the one asked for.
+    giveShellView();
+}
 
 ModelViewer::~ModelViewer()
 {
@@ -129,10 +134,12 @@ bool ModelViewer::show(std::size_t index)
     release();
     // The model scene's background, whether or not the model shows.
     ModelScene::setUpGL();
-    shown_ = showModel(path, problem_);
+    shown_ = showModel(path, options_.texturePaths, problem_);
     if (shown_) {
-        for (const std::string& warning : shown_->summary.warnings)
-            report(program_, path + ": " + warning);
+        // Said once a run: coming back to the model says nothing again.
+        if (warned_.insert(path).second)
+            for (const std::string& warning : shown_->summary.warnings)
+                report(program_, path + ": " + warning);
         app::sg = &shown_->scene->graph();
         app::sceneRoot = &shown_->scene->root();
     } else {
@@ -206,7 +213,7 @@ bool ModelViewer::handle(const app::Message& message)
         }
     case WM_CHAR:
         if (message.wParam == 'r') {
-            camera_.reset();
+            camera_ = options_.camera();
             giveShellView();
             return true;
         }

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include <memory>
+#include <set>
 
 #include "Message.h"
+#include "ViewOptions.h"
 #include "kv248/view/OrbitCamera.h"
 
 namespace kv248::tools {
@@ -41,7 +43,10 @@ extern const char* const viewerBindings;
 /// "jeep1.3ds — 2/17". Needs the GL context current from open on.
 class ModelViewer {
 public:
-    explicit ModelViewer(std::string program);
+    /// A viewer that says its problems as `program`, and shows models as
+    /// `options` ask (maps' folders, the camera it starts with and comes
+    /// back to).
+    explicit ModelViewer(std::string program, ViewOptions options = {});
     ~ModelViewer();
 
     /// Replaces the list by the models that names stand for (files, and the
@@ -101,6 +106,9 @@ private:
     void saveScreenshot(int width, int height);
 
     std::string program_;
+    ViewOptions options_;
+    /// The models whose warnings were said: each is said once a run.
+    std::set<std::string> warned_;
     std::vector<std::string> models_;
     std::size_t index_ = 0;
     std::string problem_;

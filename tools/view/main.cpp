@@ -26,7 +26,7 @@ constexpr int maxWindowSide = 16384;
 
 // What each model holds, on standard output; no window is opened, and no GL
 // is needed: the file is read and its maps decoded without it.
-int printInfo(const std::vector<std::string>& names)
+int printInfo(const std::vector<std::string>& names, const ViewOptions& view)
 {
     std::vector<std::string> problems;
     const std::vector<std::string> models = listModels(names, problems);
@@ -39,7 +39,7 @@ int printInfo(const std::vector<std::string>& names)
         std::string error;
         Model3dsFile file;
         PreparedModel prepared;
-        if (!readShowableModel(model, file, prepared, error)) {
+        if (!readShowableModel(model, view.texturePaths, file, prepared, error)) {
             report(program, error);
             result = exitBadInput;
             continue;
@@ -69,12 +69,14 @@ int main(int argc, char** argv)
     app.add_option("models", names, "3DS models, or directories of them")->required()->check(nonEmpty());
     app.add_option("--resolution", resolution, "The window's size in pixels, W,H (default 1000,700)")
         ->check(pictureSize(maxWindowSide, ','));
+    ViewOptions view;
+    addViewOptions(app, view);
     app.add_flag("--info", info, "Print what each model holds (objects, materials, maps) and open no window");
     const int parsed = cli.parse(argc, argv);
     if (parsed >= 0)
         return parsed;
     if (info)
-        return printInfo(names);
+        return printInfo(names, view);
 
     // Files that cannot be opened are told apart before any window opens;
     // whether a file holds a model is known only once it is loaded, which
@@ -86,9 +88,10 @@ int main(int argc, char** argv)
     if (models.empty())
         return exitBadInput;
 
-    ModelViewer viewer(program);
+    ModelViewer viewer(program, view);
     app::GlfwShellSettings settings;
     parsePictureSize(resolution, maxWindowSide, settings.width, settings.height, ',');
+    settings.samples = view.samples;
     settings.programName = program;
     settings.title = fileNameOf(models.front());
     settings.className = "KV248View";

@@ -124,16 +124,24 @@ public:
 
     /// An empty model.
     PreparedModel() = default;
-    /// @brief Prepares what `file` holds; its maps are looked for from its
-    /// directory prefix.
-    explicit PreparedModel(const Model3dsFile& file);
+    /// @brief Prepares what `file` holds; its maps are looked for beside it
+    /// (its directory prefix), then in each of `mapFolders` in turn.
+    ///
+    /// Where a folder holds a map that the model names with folders of its
+    /// own ("textures\\wood.tga"), the map is also looked for there by its
+    /// file name alone. Letter case is ignored everywhere, and each folder is
+    /// listed once however many maps are missing.
+    explicit PreparedModel(const Model3dsFile& file, const std::vector<std::string>& mapFolders = {});
 
     /// One per mesh of the file, in file order, those that draw nothing included.
     std::vector<Mesh> meshes;
     /// One per material of the file, in file order.
     std::vector<Material> materials;
-    /// @brief One line per map that is not found: `material "NAME": map FILE not found`
-    /// (the kind named for maps other than the diffuse one).
+    /// @brief One line per map that is not found, naming the folders searched:
+    /// `material "NAME": map FILE not found in DIR/, DIR2/`.
+    ///
+    /// The kind is named for maps other than the diffuse one; "./" stands
+    /// for the folder of a model named without one.
     std::vector<std::string> warnings;
 
     /// The triangles of every mesh.
