@@ -19,6 +19,7 @@ ImagePixels readImageFile(ByteSource&) { return ImagePixels(); }
 
 #include <jpeglib.h>
 #include <jerror.h>
+#include <png.h>
 #include <stb/stb_image.h>
 
 namespace kv248::detail {
@@ -67,11 +68,20 @@ PixelArray allocateRows(std::size_t rowBytes, int height)
     return pixels;
 }
 
-// --- PNG and GIF through stb_image ------------------------------------------
+// --- PNG through libpng -----------------------------------------------------
+// libpng's progressive reader, fed one chunk at a time from our own walk of
+// the chunks, inflates only as far as the rows it has been given need: what
+// a stream holds past the last row is never inflated, however much it is.
+// (Inflating the whole stream first, growing a buffer as the stream asks,
+// lets a 1 × 1 picture cost a gigabyte.)
 
-// Every chunk up to IEND lies inside the file. stb_image sizes its buffer for
-// the compressed data by each chunk's length field (up to 1 GiB) before it
-// reads the chunk; a PNG whose chunk runs past its end cannot load anyway.
+std::uint32_t big32(const unsigned char* bytes)
+{
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+// Every chunk up to IEND lies inside the file. A PNG whose chunk runs past
+// its end cannot load, and no length then sizes anything.
 bool pngChunksInsideFile(ByteSource& source)
 {
     const std::uint64_t size = source.size();
@@ -80,8 +90,7 @@ bool pngChunksInsideFile(ByteSource& source)
         unsigned char header[8];
         if (source.readAt(offset, header, sizeof header) < sizeof header)
             return false;
-        const std::uint64_t length = std::uint64_t(header[0]) << 24 | std::uint64_t(header[1]) << 16
-                                     | std::uint64_t(header[2]) << 8 | header[3];
+        const std::uint64_t length = big32(header);
         if (length > size - offset - 12)
             return false;
         if (std::memcmp(header + 4, "IEND", 4) == 0)
@@ -90,6 +99,179 @@ bool pngChunksInsideFile(ByteSource& source)
     }
     return false;
 }
+
+// The chunks libpng is given hold no more than this: a longer IHDR, PLTE or
+// tRNS is damaged (13 bytes, 256 colours, 256 alphas), and libpng would
+// gather one whole before reading it.
+constexpr std::uint64_t maxPngHeaderChunk = 3 * 256;
+// The pieces libpng is fed.
+constexpr std::size_t pngFeedSize = 65536;
+
+struct PngRead {
+    std::uint64_t fileSize = 0;
+    PixelArray pixels;
+    std::size_t rowBytes = 0;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int channels = 0;
+    bool started = false;     // the picture is set up and has its array
+    bool pastLastRow = false; // the stream inflated to more than the rows
+    unsigned char feed[pngFeedSize];
+};
+
+[[noreturn]] void onPngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp png, png_const_charp message)
+{
+    // As soon as the stream inflates to a byte past the last row (it is
+    // given one row's room), libpng stops inflating and says so here.
+    if (std::strcmp(message, "Extra compressed data in IDAT") == 0)
+        static_cast<PngRead*>(png_get_error_ptr(png))->pastLastRow = true;
+}
+
+// Called at the first IDAT chunk: the picture's size is checked, its
+// conversion set and its array made before any row is inflated.
+void onPngInfo(png_structp png, png_infop info)
+{
+    PngRead& read = *static_cast<PngRead*>(png_get_progressive_ptr(png));
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    const int colour = png_get_color_type(png, info);
+    const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    const int channels = alpha ? 4 : 3;
+    if (!acceptableSize(width, height, channels, read.fileSize))
+        png_error(png, "picture too large for its file");
+    // Palette to red, green, blue; grey below 8 bits to 8; a transparent
+    // colour or palette alphas to an alpha channel; 16 bits to their high
+    // byte; grey to red, green, blue.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const std::size_t rowBytes = std::size_t(width) * std::size_t(channels);
+    if (png_get_rowbytes(png, info) != rowBytes || png_get_channels(png, info) != channels
+        || png_get_bit_depth(png, info) != 8)
+        png_error(png, "unexpected conversion");
+    read.pixels = allocateRows(rowBytes, int(height));
+    if (!read.pixels)
+        png_error(png, "out of memory");
+    read.rowBytes = rowBytes;
+    read.width = width;
+    read.height = height;
+    read.channels = channels;
+    read.started = true;
+}
+
+void onPngRow(png_structp png, png_bytep row, png_uint_32 number, int)
+{
+    PngRead& read = *static_cast<PngRead*>(png_get_progressive_ptr(png));
+    if (!row || number >= read.height)
+        return;
+    // Stored upside down: GL's first row is the picture's last. Interlaced
+    // passes are merged into the rows the earlier passes wrote.
+    png_progressive_combine_row(png, read.pixels.get() + std::size_t(read.height - 1 - number) * read.rowBytes, row);
+}
+
+bool isChunk(const unsigned char* type, const char* name)
+{
+    return std::memcmp(type, name, 4) == 0;
+}
+
+// Hands libpng `count` bytes of the file from `offset` on, in pieces, until
+// the stream has inflated past the last row.
+void feedPng(png_structp png, png_infop info, PngRead& read, ByteSource& source, std::uint64_t offset,
+             std::uint64_t count)
+{
+    while (count > 0 && !read.pastLastRow) {
+        const std::size_t piece = std::size_t(std::min<std::uint64_t>(count, sizeof read.feed));
+        if (source.readAt(offset, read.feed, piece) != piece)
+            png_error(png, "file changed while read");
+        png_process_data(png, info, read.feed, piece);
+        offset += piece;
+        count -= piece;
+    }
+}
+
+// The walk that feeds libpng: the signature, IHDR first, PLTE and tRNS
+// before the data, then the IDAT chunks as one stream (as stb_image read
+// them, whatever lies between); other ancillary chunks are not read at all,
+// and an unknown critical chunk is refused. Everything between setjmp and a
+// longjmp from libpng is plain data, so the jump skips no destructor.
+bool decodePng(png_structp png, png_infop info, PngRead& read, ByteSource& source)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    // As stb_image: checksums are not checked, and distances reach back the
+    // largest window whatever the stream's header says.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    png_set_option(png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
+    png_set_progressive_read_fn(png, &read, onPngInfo, onPngRow, nullptr);
+    feedPng(png, info, read, source, 0, 8);
+    const std::uint64_t size = source.size();
+    std::uint64_t offset = 8;
+    bool first = true;
+    bool inData = false;
+    while (offset + 12 <= size && !read.pastLastRow) {
+        unsigned char header[8];
+        if (source.readAt(offset, header, sizeof header) < sizeof header)
+            return false;
+        const std::uint64_t length = big32(header);
+        const unsigned char* type = header + 4;
+        if (isChunk(type, "IEND"))
+            break;
+        if (first != isChunk(type, "IHDR"))
+            return false;
+        first = false;
+        if (isChunk(type, "IDAT")) {
+            inData = true;
+            feedPng(png, info, read, source, offset, 12 + length);
+        } else if (isChunk(type, "IHDR") || isChunk(type, "PLTE") || isChunk(type, "tRNS")) {
+            if (length > maxPngHeaderChunk)
+                return false;
+            if (!inData)
+                feedPng(png, info, read, source, offset, 12 + length);
+        } else if ((type[0] & 0x20) == 0) {
+            return false;
+        }
+        offset += 12 + length;
+    }
+    // Every row of every pass was given, and nothing after the last.
+    return read.started && !read.pastLastRow
+           && (png_get_current_pass_number(png) > 6 || png_get_current_row_number(png) >= read.height);
+}
+
+ImagePixels readWithLibpng(ByteSource& source)
+{
+    ImagePixels result;
+    if (!pngChunksInsideFile(source))
+        return result;
+    // On the heap: the feed buffer is large for a stack frame.
+    const std::unique_ptr<PngRead> read(new (std::nothrow) PngRead());
+    if (!read)
+        return result;
+    read->fileSize = source.size();
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, read.get(), onPngError, onPngWarning);
+    if (!png)
+        return result;
+    png_infop info = png_create_info_struct(png);
+    const bool decoded = info && decodePng(png, info, *read, source);
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    if (!decoded)
+        return result;
+    result.loaded = true;
+    result.width = int(read->width);
+    result.height = int(read->height);
+    result.channels = read->channels;
+    result.pixels = std::move(read->pixels);
+    return result;
+}
+
+// --- GIF through stb_image --------------------------------------------------
 
 // stb_image reads through these callbacks from a cursor over the source.
 struct Cursor {
@@ -233,15 +415,26 @@ struct JpegErrors {
 // Warnings (damaged compressed data) are tolerated, and nothing is printed.
 void noJpegMessage(j_common_ptr) {}
 
+// Called as libjpeg reads each part of a scan. Every scan of a progressive
+// (or multi-scan) file is a pass over the whole picture, however few its
+// bytes: a file past maxJpegScans is refused at the first row of the scan
+// over the cap, as libjpeg's own tools refuse one (djpeg -maxscan).
+void onJpegProgress(j_common_ptr common)
+{
+    if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > maxJpegScans)
+        onJpegError(common);
+}
+
 // Everything between setjmp and a longjmp from libjpeg is plain data, so the
 // jump skips no destructor: the pixel array belongs to the caller.
-bool decodeJpeg(jpeg_decompress_struct& info, JpegErrors& errors, JpegSource& in, PixelArray& pixels, int& width,
-                int& height)
+bool decodeJpeg(jpeg_decompress_struct& info, JpegErrors& errors, jpeg_progress_mgr& progress, JpegSource& in,
+                PixelArray& pixels, int& width, int& height)
 {
     if (setjmp(errors.jump))
         return false;
     jpeg_create_decompress(&info);
     info.src = &in.manager;
+    info.progress = &progress;
     jpeg_read_header(&info, TRUE);
     if (!acceptableSize(info.image_width, info.image_height, 3, in.size) || info.num_components == 4)
         return false;
@@ -290,10 +483,14 @@ ImagePixels readWithLibjpeg(ByteSource& source)
     errors.manager.error_exit = onJpegError;
     errors.manager.output_message = noJpegMessage;
 
+    jpeg_progress_mgr progress;
+    std::memset(&progress, 0, sizeof progress);
+    progress.progress_monitor = onJpegProgress;
+
     PixelArray pixels;
     int width = 0;
     int height = 0;
-    const bool decoded = decodeJpeg(info, errors, *in, pixels, width, height);
+    const bool decoded = decodeJpeg(info, errors, progress, *in, pixels, width, height);
     jpeg_destroy_decompress(&info);
     if (!decoded)
         return result;
@@ -310,7 +507,7 @@ ImagePixels readWithLibjpeg(ByteSource& source)
 ImagePixels readImageFile(ByteSource& source)
 {
     switch (formatOf(source)) {
-    case Format::png: return pngChunksInsideFile(source) ? readWithStb(source) : ImagePixels();
+    case Format::png: return readWithLibpng(source);
     case Format::gif: return readWithStb(source);
     case Format::jpeg: return readWithLibjpeg(source);
     case Format::unknown: break;

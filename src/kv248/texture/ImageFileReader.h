@@ -1,5 +1,5 @@
 /// @file
-/// @brief The PNG, JPEG and GIF reader behind GLTexture: stb_image for PNG and GIF, libjpeg for JPEG.
+/// @brief The PNG, JPEG and GIF reader behind GLTexture: libpng for PNG, libjpeg for JPEG, stb_image for GIF.
 ///
 /// Internal to the library (not installed), beside the BMP and TGA readers.
 #pragma once
@@ -24,6 +24,13 @@ inline constexpr long long maxImagePixels = 64ll * 1024 * 1024;
 /// pixels load from any file.
 inline constexpr std::uint64_t compressedExpansion = 1024;
 inline constexpr std::uint64_t compressedAllowance = std::uint64_t(16) << 20;
+/// Scans a JPEG may have. Each scan is a pass over the whole picture (or
+/// one component of it), be it a few bytes long, so scans × picture is the
+/// work a file can ask for. Encoders write about ten (libjpeg's progressive
+/// script: 10 scans in colour, 6 in grey), and even a scan for each AC
+/// coefficient of each of three components, plus one for DC, is 190: 1000
+/// is five times that.
+inline constexpr int maxJpegScans = 1000;
 
 /// What readImageFile found.
 struct ImagePixels {
@@ -38,10 +45,18 @@ struct ImagePixels {
     PixelArray pixels;
 };
 
-/// Reads a PNG or a GIF (its first frame) through stb_image, or a baseline
-/// or progressive JPEG in grey or colour through libjpeg; which one is told
-/// by the file's signature, whatever its name. Anything else, BMP and TGA
-/// included, is left to their own readers and loads nothing here.
+/// Reads a PNG through libpng, a baseline or progressive JPEG in grey or
+/// colour through libjpeg, or a GIF (its first frame) through stb_image;
+/// which one is told by the file's signature, whatever its name. Anything
+/// else, BMP and TGA included, is left to their own readers and loads
+/// nothing here.
+///
+/// A PNG's compressed rows are inflated one row at a time, only as far as
+/// its header says the picture needs (each row and its filter byte, in each
+/// pass when interlaced): a stream that holds even one byte more is refused
+/// after inflating at most one row more, and one that holds less is refused
+/// too. Checksums (CRC, Adler-32) are not checked: a wrong one still loads.
+/// Chunks other than IHDR, PLTE, tRNS, IDAT and IEND are not read.
 ///
 /// Failure contract: loads nothing for a damaged or truncated image (a JPEG
 /// whose compressed data is damaged but whose structure is sound still
@@ -49,11 +64,15 @@ struct ImagePixels {
 /// side outside 1..maxImageDimension, more than maxImagePixels pixels or a
 /// picture larger than compressedExpansion × the file's size +
 /// compressedAllowance (all checked from the header, before any pixel is
-/// decoded), for a PNG with a chunk that runs past the end of the file, for
-/// a JPEG in CMYK, or when memory runs out. The decoders' own
-/// buffers come to a few times the picture at most (stb_image holds a 16-bit
-/// PNG twice over, libjpeg a progressive JPEG's coefficients at 2 bytes a
-/// sample). Never aborts, whatever the bytes.
+/// decoded), for a PNG with a chunk that runs past the end of the file
+/// (refused before decoding), an unknown critical chunk, or compressed data
+/// that inflates to more or less than its rows, for a JPEG in CMYK or with
+/// more than maxJpegScans scans (refused at the first row of the scan over
+/// the cap, so a file costs at most maxJpegScans passes over its picture),
+/// or when memory runs out. Memory stays within a few times the picture:
+/// libpng holds two rows and its 32 KiB window besides the picture, libjpeg
+/// a progressive JPEG's coefficients at 2 bytes a sample, stb_image a GIF's
+/// frame twice over. Never aborts, whatever the bytes.
 ImagePixels readImageFile(ByteSource& source);
 
 } // namespace kv248::detail
