@@ -15,7 +15,7 @@ class Picture;
 /// Reads uncompressed 24- and 32-bit TGA files (no image identifier, no
 /// colour map, origin 0, 0; the origin bit of the descriptor is ignored) and
 /// 24-bit BMP files (read as Image reads them), PNG, JPEG and GIF files
-/// (PNG and GIF through stb_image, JPEG through libjpeg; the first frame of
+/// (PNG through libpng, GIF through stb_image, JPEG through libjpeg; the first frame of
 /// a GIF; alpha where the image has any; at most 16384 pixels a side and
 /// 64 Mi pixels in all, and no larger a picture than its file could hold:
 /// 1024 bytes of picture a byte of file, plus 16 MiB), TGA and bitmap

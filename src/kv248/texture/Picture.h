@@ -16,7 +16,7 @@ namespace kv248 {
 /// decoded into (for drawing them, converting them or telling whether they
 /// can be read) and that offscreen rendering gives.
 ///
-/// Reading decodes, whatever the name says, PNG and GIF (its first frame)
+/// Reading decodes, whatever the name says, PNG (through libpng), GIF (its first frame)
 /// through stb_image and baseline or progressive JPEG through libjpeg, told
 /// by their signatures, BMP (24-bit, as Image reads it, told by "BM"), and
 /// uncompressed 24- and 32-bit TGA (for a name ending in .tga in any case),
