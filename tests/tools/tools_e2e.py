@@ -990,6 +990,36 @@ def snapshot_camera_options_are_the_viewers(paths):
                                            + arguments, without_display()), 2, [bad_arguments("kv248-snapshot")])
 
 
+def snapshot_ref_compares_with_a_reference_and_keeps_the_difference(paths):
+    with Scratch() as scratch:
+        reference = scratch.file("reference.png")
+        snapshot(paths, reference, "--model", paths.rifle)
+        same = run_for_failure([paths.snapshot, "--model", paths.rifle, "--ref", reference,
+                                "-o", scratch.file("same.png")], without_display())
+        if same.returncode != 0 or same.stderr or os.path.exists(scratch.file("same.diff.png")):
+            raise Failure("the same picture: exit code %d, %r" % (same.returncode, same.stderr))
+        turned = run_for_failure([paths.snapshot, "--model", paths.rifle, "--angle", "40", "--ref", reference,
+                                  "-o", scratch.file("turned.png")], without_display())
+        difference = scratch.file("turned.diff.png")
+        expect_failure(turned, 1, [re.compile(re.escape("kv248-snapshot: %s is not %s: " % (
+            scratch.file("turned.png"), reference)) + r"[0-9.]+ % of the pixels differ .*; where, in "
+            + re.escape(difference))])
+        width, height, rgb = read_png(difference)
+        if (width, height) != (256, 256) or not any(rgb[i:i + 3] == b"\xff\x00\x00" for i in range(0, len(rgb), 3)):
+            raise Failure("the difference image shows no difference")
+        loose = run_for_failure([paths.snapshot, "--model", paths.rifle, "--angle", "40", "--ref", reference,
+                                 "--ref-threshold", "1", "-o", scratch.file("loose.png")], without_display())
+        if loose.returncode != 0:
+            raise Failure("a threshold of 1 still refused: %r" % loose.stderr)
+        expect_failure(run_for_failure([paths.snapshot, "--model", paths.rifle, "--ref", scratch.file("none.png"),
+                                        "-o", scratch.file("x.png")], without_display()), 2,
+                       ["kv248-snapshot: cannot read %s: No such file or directory" % scratch.file("none.png")])
+        for arguments in (["--ref-threshold", "0.1"], ["--ref", reference, "--ref-threshold", "nan"],
+                          ["--ref", reference, "--ref-threshold", "2"]):
+            expect_failure(run_for_failure([paths.snapshot, "--model", paths.rifle, "-o", scratch.file("y.png")]
+                                           + arguments, without_display()), 2, [bad_arguments("kv248-snapshot")])
+
+
 def snapshot_demo_scene_shows_three_green_sphere_outlines(paths):
     with Scratch() as scratch:
         picture = harness.Picture(*snapshot(paths, scratch.file("first.png"), "--frames", "1"))

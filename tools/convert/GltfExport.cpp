@@ -580,4 +580,24 @@ int convertModel(const std::string& input, const std::string& output, GltfForm f
     return writeGltf(prepared, output, form, warnings, error, taken) ? exitDone : exitFailed;
 }
 
+bool writeGltfToMemory(const PreparedModel& model, GltfForm form, std::vector<unsigned char>& bytes,
+                       std::vector<std::string>& warnings, std::string& error)
+{
+    const bool binary = form == GltfForm::binary;
+    Builder builder(model, warnings);
+    // Images go into the buffer in either form: nothing is named after a file.
+    std::set<std::string> noNames;
+    builder.build(true, std::string(), std::string(), noNames);
+    tinygltf::TinyGLTF writer;
+    writer.SetImageWriter(nullptr, nullptr);
+    std::ostringstream stream;
+    if (!writer.WriteGltfSceneToStream(&builder.document(), stream, !binary, binary)) {
+        error = "the glTF writer failed";
+        return false;
+    }
+    const std::string text = stream.str();
+    bytes.assign(text.begin(), text.end());
+    return true;
+}
+
 } // namespace kv248::tools

@@ -72,4 +72,12 @@ bool writeGltf(const PreparedModel& model, const std::string& path, GltfForm for
 int convertModel(const std::string& input, const std::string& output, GltfForm form,
                  std::vector<std::string>& warnings, std::string& error, std::set<std::string>* taken = nullptr);
 
+/// The model as writeGltf writes it, as bytes in memory rather than files:
+/// for the binary form the .glb, for the text form one .gltf that holds its
+/// buffer as a base64 data URI and its images in that buffer, so that it
+/// needs no file beside it. `warnings` as writeGltf's. False with the reason
+/// in `error` when the glTF writer fails; `bytes` is then left as it was.
+bool writeGltfToMemory(const PreparedModel& model, GltfForm form, std::vector<unsigned char>& bytes,
+                       std::vector<std::string>& warnings, std::string& error);
+
 } // namespace kv248::tools

@@ -15,6 +15,7 @@
 #include "ModelPicture.h"
 #include "OutputNames.h"
 #include "ToolCli.h"
+#include "kv248/platform/PathNames.h"
 #include "kv248/scene/SceneGraph.h"
 #include "kv248/texture/Picture.h"
 #include "kv248/view/OffscreenRenderer.h"
@@ -67,6 +68,17 @@ int main(int argc, char** argv)
                                    ->excludes(framesOption);
     ViewOptions view;
     addViewOptions(app, view, false);
+    std::string reference;
+    double referenceThreshold = 0.005;
+    CLI::Option* referenceOption =
+        app.add_option("--ref", reference, "A reference PNG: exit 1 when the picture differs from it, its difference "
+                                           "written beside the picture as OUT.diff.png")
+            ->check(fileName());
+    app.add_option("--ref-threshold", referenceThreshold,
+                   "The share of pixels, 0 to 1, that may differ from the reference by more than a tenth in a "
+                   "channel (default 0.005)")
+        ->check(finiteNumber() & CLI::Range(0.0, 1.0))
+        ->needs(referenceOption);
     app.add_option("--camera-azimuth-angle", angle, "The same as --angle")
         ->check(finiteNumber())
         ->check(CLI::Range(-1.0e6, 1.0e6))
@@ -94,6 +106,33 @@ int main(int argc, char** argv)
         cli.report("bad arguments: " + error);
         return exitBadInput;
     }
+    if (batch && !reference.empty()) {
+        cli.report("bad arguments: --ref: compares one picture, not a directory's worth");
+        return exitBadInput;
+    }
+    Picture expected;
+    if (!reference.empty() && !expected.read(reference, &error)) {
+        cli.report("cannot read " + reference + ": " + error);
+        return exitBadInput;
+    }
+    // With a reference, the picture written is compared with it.
+    const auto compared = [&](const Picture& picture) {
+        if (reference.empty())
+            return int(exitDone);
+        Picture difference;
+        const double share = picture.differingShare(expected, 24, &difference);
+        if (share <= referenceThreshold)
+            return int(exitDone);
+        const std::string differencePath = directoryOf(output) + stemOf(output) + ".diff.png";
+        std::string why;
+        const bool kept = difference.savePng(differencePath, why);
+        char percent[64];
+        std::snprintf(percent, sizeof percent, "%.2f %% of the pixels differ (at most %.2f %% may)", 100.0 * share,
+                      100.0 * referenceThreshold);
+        cli.report(output + " is not " + reference + ": " + percent
+                   + (kept ? "; where, in " + differencePath : "; the difference could not be written: " + why));
+        return int(exitFailed);
+    };
     const std::vector<BatchEntry> entries = listBatch(names);
     bool anyModel = false;
     for (const BatchEntry& entry : entries) {
@@ -133,11 +172,12 @@ int main(int argc, char** argv)
         // Seen straight on, as its own frames see it, unless asked otherwise.
         if (!app.count("--camera-elevation-angle"))
             view.elevation = 0.0;
-        if (!renderer.render(*app::sg, view.camera()).savePng(output, error)) {
+        const Picture picture = renderer.render(*app::sg, view.camera());
+        if (!picture.savePng(output, error)) {
             cli.report("cannot write " + output + ": " + error);
             return exitFailed;
         }
-        return exitDone;
+        return compared(picture);
     }
 
     int result = exitDone;
@@ -154,6 +194,8 @@ int main(int argc, char** argv)
             }
             if (code != exitDone)
                 cli.report(error);
+            else if (!batch)
+                code = compared(pixels);
         }
         result = std::max(result, code);
         written += code == exitDone ? 1 : 0;

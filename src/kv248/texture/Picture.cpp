@@ -3,7 +3,9 @@
 #include <GL/gl.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "kv248/platform/FileOpen.h"
@@ -157,6 +159,39 @@ bool Picture::saveNewPng(const std::string& directory, const std::string& stem, 
     path = base + ".png";
     error = "no free name from " + stem + ".png to " + stem + "-" + std::to_string(lastNumber) + ".png";
     return false;
+}
+
+double Picture::differingShare(const Picture& reference, int tolerance, Picture* difference) const
+{
+    const bool comparable =
+        width == reference.width && height == reference.height && channels == reference.channels && channels > 0;
+    if (difference)
+        *difference = Picture(width, height, 3);
+    if (!comparable || empty()) {
+        if (difference)
+            std::fill(difference->bytes.begin(), difference->bytes.end(), 0);
+        for (std::size_t i = 0; difference && i < difference->bytes.size(); i += 3)
+            difference->bytes[i] = 255;
+        return 1.0;
+    }
+    const std::size_t step = std::size_t(channels);
+    const std::size_t pixels = std::size_t(width) * std::size_t(height);
+    std::size_t differing = 0;
+    for (std::size_t p = 0; p < pixels; ++p) {
+        const std::uint8_t* a = &bytes[p * step];
+        const std::uint8_t* b = &reference.bytes[p * step];
+        int most = 0;
+        for (std::size_t c = 0; c < step; ++c)
+            most = std::max(most, std::abs(int(a[c]) - int(b[c])));
+        const bool differs = most > tolerance;
+        differing += differs;
+        if (difference) {
+            std::uint8_t* out = &difference->bytes[p * 3];
+            for (std::size_t c = 0; c < 3; ++c)
+                out[c] = differs ? (c == 0 ? 255 : 0) : std::uint8_t(b[std::min(c, step - 1)] / 3);
+        }
+    }
+    return double(differing) / double(pixels);
 }
 
 } // namespace kv248

@@ -90,6 +90,15 @@ public:
     /// with the reason in `error`.
     bool saveNewPng(const std::string& directory, const std::string& stem, std::string& path,
                     std::string& error) const;
+
+    /// @brief The share of pixels (0 to 1) whose colour or alpha differs
+    /// from `reference` by more than `tolerance` in some channel.
+    ///
+    /// Pictures of another size, or another number of channels, differ in
+    /// every pixel (1). When `difference` is given it gets a picture of the
+    /// comparison: red where they differ, the reference dimmed where they
+    /// agree (an RGB picture of this one's size).
+    double differingShare(const Picture& reference, int tolerance = 24, Picture* difference = nullptr) const;
 };
 
 } // namespace kv248
