@@ -9,6 +9,7 @@
 #include "kv248/math/Vec3.h"
 #include "kv248/model/Bounds.h"
 #include "kv248/model/PreparedModel.h"
+#include "kv248/scene/Placement.h"
 #include "kv248/scene/SceneObject.h"
 
 namespace kv248 {
@@ -31,19 +32,27 @@ namespace kv248 {
 /// lit on both sides whatever the scene's light model; the others as the
 /// scene lights them.
 ///
-/// Placement: `position`, `rotation` and `scale` place the model as
-/// Model_3DS's own fields place Model_3DS::Draw's drawing (translate, rotate
-/// about x, then y, then z, in degrees, then scale uniformly).
+/// Placement: `position`, `rotation` and `scale` (Placement) place the model
+/// as Model_3DS's own fields place Model_3DS::Draw's drawing (translate,
+/// rotate about x, then y, then z, in degrees, then scale uniformly); the
+/// helper nodes (AxesNode, GridNode, BoundsNode) take the same placement to
+/// draw in the model's axes.
+///
+/// Drawing options, the viewer's display toggles: `wireframe`, `edges`,
+/// `lit`, `textured` and `drawNormals`. Left at their defaults, the node
+/// draws as it always has. The lines they draw are in the current line
+/// width.
 ///
 /// render leaves the GL state as it found it: materials, the light model,
-/// blending, the depth mask, 2D texturing, the bound texture, the current
-/// colour and the client arrays (off afterwards).
+/// lighting, blending, the depth mask, 2D texturing, the bound texture, the
+/// current colour, the polygon mode and offset, and the client arrays (off
+/// afterwards).
 ///
 /// GL textures: one per map file, decoded with Picture (so a TGA stored top
 /// row first shows upright) and made when the node is built, which needs a
 /// current GL context; the node deletes them when destroyed, which must then
 /// happen while a context that shares them is current.
-class ModelNode : public SceneObject {
+class ModelNode : public SceneObject, public Placement {
 public:
     /// Draws `model`, whose maps are decoded and made into textures now.
     explicit ModelNode(PreparedModel model);
@@ -76,28 +85,68 @@ public:
     /// `position`, `rotation` and `scale`).
     Bounds bounds() const { return prepared_.bounds(); }
 
-    /// Translation of the model.
-    Vec3 position;
-    /// Rotation angles in degrees about x, then y, then z.
-    Vec3 rotation;
-    /// Uniform scale.
-    float scale = 1.0f;
+    /// @brief The length of a normal line drawNormals draws, as a fraction of
+    /// the radius of the model's bounding sphere (bounds().radius()).
+    ///
+    /// In the model's own units, so that the lines keep their length beside
+    /// the model at any size and framing.
+    static constexpr float normalFraction = 0.1f;
+
     /// Nothing is drawn when false.
     bool visible = true;
     /// @brief Normals are supplied for GL lighting; without them the faces are lit
     /// by the last normal set.
     bool lighting = true;
+    /// @brief Lines only: the faces' edges in the faces' colours (lit and mapped
+    /// as the faces would be), nothing filled.
+    ///
+    /// Takes precedence over `edges`.
+    bool wireframe = false;
+    /// @brief The faces as always and, over them, their edges in a colour that
+    /// stands out from the face's: near black on light faces, near white on
+    /// dark ones (by the material's diffuse colour, or its map's mean colour
+    /// where the map shows), unlit and unmapped.
+    ///
+    /// The faces are pushed back by a polygon offset so that the edges are
+    /// not hidden in them; edges behind other faces stay hidden.
+    bool edges = false;
+    /// @brief False: GL lighting is off while the node draws, so the faces show
+    /// flat in the material's diffuse colour as the file gives it (not scaled
+    /// by the scene's material), or in their map as it is (the scene's
+    /// diffuse colour for faces without material).
+    ///
+    /// Unlike `lighting`, which only leaves the normals out, this turns
+    /// lighting itself off.
+    bool lit = true;
+    /// False: no map is drawn; mapped materials show their diffuse colour, as where the map is missing.
+    bool textured = true;
+    /// @brief Each vertex normal as a blue line from its vertex (as Model_3DS
+    /// draws them), normalFraction of the bounding radius long; unlit and
+    /// unmapped, hidden by the faces in front as the faces are.
+    bool drawNormals = false;
 
 private:
     /// Decodes each map file once and makes its texture.
     void makeTextures();
     /// Draws the primitives of one kind, opaque or transparent.
     void drawPass(bool transparent, int sceneTwoSided);
+    /// Draws the edges of every primitive as lines, over the faces.
+    void drawEdges();
+    /// Draws the normal lines, made at the first call.
+    void drawNormalLines();
+    /// @brief Whether the material's faces show light, for the colour of their
+    /// edges; `mapped` when their mesh has the texture coordinates a map needs.
+    bool lightFaces(int material, bool mapped) const;
 
     PreparedModel prepared_;
     std::vector<std::string> warnings_;
     std::vector<unsigned int> textures_;
     std::vector<unsigned int> ownTextures_;
+    /// Per material, the mean luminance of its map's pixels (for a map that loaded).
+    std::vector<float> mapLuminance_;
+    /// Both ends of every normal line, x, y, z each; made when first drawn.
+    std::vector<float> normalLines_;
+    bool normalLinesMade_ = false;
     /// The scene's front material while render runs: ambient, diffuse, specular, emission, shininess.
     float scene_[4][4] = {};
     float sceneShininess_ = 0.0f;
