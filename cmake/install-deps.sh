@@ -8,14 +8,14 @@ set -euo pipefail
 build_packages=(
   g++ cmake ninja-build pkg-config
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev libegl-mesa0
-  libglfw3-dev libpng-dev libstb-dev libjpeg-dev libcli11-dev libtinygltf-dev
+  libglfw3-dev libpng-dev libstb-dev libjpeg-dev libcli11-dev libtinygltf-dev help2man
   xvfb xauth xdotool imagemagick x11-utils
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev libassimp-dev lib3ds-dev
   libx11-dev python3
-  shared-mime-info xdg-utils libglib2.0-bin
+  shared-mime-info xdg-utils libglib2.0-bin desktop-file-utils man-db
   g++-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64
   f3d assimp-utils hyperfine gl-117-data strace
   doxygen

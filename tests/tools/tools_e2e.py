@@ -1566,6 +1566,42 @@ def thumbnailer_runs_from_its_installed_entry(paths):
             raise Failure("a thumbnail was written for a bad input")
 
 
+def tools_desktop_entry_and_manual_pages_are_installed(paths):
+    with Scratch() as scratch:
+        prefix = scratch.file("prefix")
+        result = subprocess.run(["cmake", "--install", paths.build, "--prefix", prefix],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        if result.returncode != 0:
+            raise Failure("cmake --install: " + result.stdout.decode(errors="replace"))
+        entry = os.path.join(prefix, "share", "applications", "kv248-view.desktop")
+        if not os.path.exists(entry):
+            raise Failure("no desktop entry installed")
+        if shutil.which("desktop-file-validate"):
+            checked = run_for_failure(["desktop-file-validate", entry], without_display())
+            if checked.returncode != 0 or checked.stdout or checked.stderr:
+                raise Failure("desktop-file-validate: %r %r" % (checked.stdout, checked.stderr))
+        words = shlex.split(exec_line(entry))
+        if words[0] != os.path.join(prefix, "bin", "kv248-view") or "%F" not in words:
+            raise Failure("the entry runs %r" % words)
+        with open(entry) as f:
+            types = [line for line in f if line.startswith("MimeType=")]
+        with open(os.path.join(prefix, "share", "thumbnailers", "kv248.thumbnailer")) as f:
+            thumbnailed = [line for line in f if line.startswith("MimeType=")]
+        if not types or types != thumbnailed:
+            raise Failure("the viewer opens %r, the thumbnailer takes %r" % (types, thumbnailed))
+        for program in ("kv248-view", "kv248-snapshot", "kv248-thumbnailer", "kv248-convert"):
+            page = os.path.join(prefix, "share", "man", "man1", program + ".1")
+            if not os.path.exists(page):
+                raise Failure("no manual page for " + program)
+            if shutil.which("man"):
+                shown = subprocess.run(["man", "--warnings", "-l", page], stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, env=dict(without_display(), MANWIDTH="80"),
+                                       timeout=WAIT)
+                text = shown.stdout.decode(errors="replace")
+                if shown.returncode != 0 or shown.stderr or program not in text or "--help" not in text:
+                    raise Failure("man %s: %d, %r" % (page, shown.returncode, shown.stderr))
+
+
 def thumbnailer_mime_type_tells_models_from_roms_by_content(paths):
     if shutil.which("xdg-mime") is None or shutil.which("gio") is None:
         raise Failure("xdg-mime and gio are needed (xdg-utils, libglib2.0-bin)")

@@ -565,13 +565,14 @@ bool writeGltf(const PreparedModel& model, const std::string& path, GltfForm for
 }
 
 int convertModel(const std::string& input, const std::string& output, GltfForm form,
-                 std::vector<std::string>& warnings, std::string& error, std::set<std::string>* taken)
+                 std::vector<std::string>& warnings, std::string& error, std::set<std::string>* taken,
+                 const std::vector<std::string>& mapFolders)
 {
     Model3dsFile file;
     PreparedModel prepared;
     if (!readModelFile(input, file, error))
         return exitBadInput;
-    prepared = PreparedModel(file);
+    prepared = PreparedModel(file, mapFolders);
     if (prepared.triangleCount() == 0) {
         error = input + ": no triangles to convert (not a 3DS file, or no mesh in it)";
         return exitBadInput;

@@ -68,9 +68,11 @@ bool writeGltf(const PreparedModel& model, const std::string& path, GltfForm for
 /// exactly as named and without GL (Model3dsFile). Returns exitDone,
 /// exitBadInput with "cannot open IN: why" or "IN: no triangles to convert
 /// (not a 3DS file, or no mesh in it)" (nothing written then), or exitFailed
-/// with "cannot write OUT: why". `taken` is writeGltf's.
+/// with "cannot write OUT: why". `taken` is writeGltf's; maps are looked for
+/// beside the model, then in `mapFolders`.
 int convertModel(const std::string& input, const std::string& output, GltfForm form,
-                 std::vector<std::string>& warnings, std::string& error, std::set<std::string>* taken = nullptr);
+                 std::vector<std::string>& warnings, std::string& error, std::set<std::string>* taken = nullptr,
+                 const std::vector<std::string>& mapFolders = {});
 
 /// The model as writeGltf writes it, as bytes in memory rather than files:
 /// for the binary form the .glb, for the text form one .gltf that holds its

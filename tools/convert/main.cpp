@@ -48,6 +48,10 @@ int main(int argc, char** argv)
         ->check(fileName());
     app.add_option("--format", format, "What -o DIR gets: glb (default) or gltf")
         ->check(CLI::IsMember({"glb", "gltf"}));
+    std::vector<std::string> texturePaths;
+    app.add_option("--texture-path", texturePaths,
+                   "A folder where maps are looked for after the model's own (repeatable; letter case ignored)")
+        ->check(fileName());
     const int parsed = cli.parse(argc, argv);
     if (parsed >= 0)
         return parsed;
@@ -118,7 +122,7 @@ int main(int argc, char** argv)
             std::vector<std::string> warnings;
             code = exitFailed;
             try {
-                code = convertModel(entry.model, out, form, warnings, error, batch ? &used : nullptr);
+                code = convertModel(entry.model, out, form, warnings, error, batch ? &used : nullptr, texturePaths);
             } catch (const std::exception& e) {
                 // Memory running out, in the end; the next model may still fit.
                 error = "cannot convert " + entry.model + ": " + e.what();
