@@ -56,6 +56,10 @@ bool gltfFormOf(const std::string& path, GltfForm& form);
 /// `error`. `warnings` gets one line per map that is missing or cannot be
 /// read and per repair of the data.
 ///
+/// The model must have a triangle to draw (PreparedModel::triangleCount):
+/// glTF has no valid form for an empty buffer, and convertModel refuses such
+/// a model before it writes.
+///
 /// `taken`, when given, holds the file names (as the directory of `path`
 /// joined to a name) that other models of a batch write: images are named so
 /// as to avoid them (STEM_MAP-2.png...) and the names they get are added, so

@@ -112,7 +112,7 @@ public:
         /// @brief One per face group that draws something: the opaque ones first,
         /// then the transparent ones, each in file order.
         ///
-        /// A mesh whose faces no group lists has one primitive of all of them,
+        /// A mesh without face groups has one primitive of all its faces,
         /// without material.
         std::vector<Primitive> primitives;
         /// The mesh matrix is mirrored: the file's winding was turned round.
