@@ -22,7 +22,7 @@ import viewer_e2e as harness  # noqa: E402
 from viewer_e2e import WAIT, Failure  # noqa: E402
 
 # The model scene's clear colour (0.16, 0.18, 0.22) as 8-bit values.
-BACKGROUND = (41, 46, 56)
+BACKGROUND = (107, 112, 120)
 
 
 def run(command):

@@ -33,7 +33,7 @@ const std::string toolsData = std::string(KV248_TOOLS_TEST_DATA_DIR) + "/";
 // The clear colour of the model scene, as the 8-bit buffer holds it.
 bool isBackground(const std::uint8_t* p)
 {
-    return std::abs(p[0] - 41) <= 1 && std::abs(p[1] - 46) <= 1 && std::abs(p[2] - 56) <= 1;
+    return std::abs(p[0] - 107) <= 1 && std::abs(p[1] - 112) <= 1 && std::abs(p[2] - 120) <= 1;
 }
 
 // What one frame put in the 256 × 256 buffer.

@@ -548,7 +548,7 @@ struct Shot {
     bool background(int x, int y) const
     {
         const std::uint8_t* p = at(x, y);
-        return std::abs(p[0] - 41) <= 1 && std::abs(p[1] - 46) <= 1 && std::abs(p[2] - 56) <= 1;
+        return std::abs(p[0] - 107) <= 1 && std::abs(p[1] - 112) <= 1 && std::abs(p[2] - 120) <= 1;
     }
     template <typename F> void forModel(F f) const
     {
@@ -874,7 +874,8 @@ TEST_F(ModelPictureTest, transparentGroupsBlendOverWhatIsBehindThem)
     picture.forModel([&](const std::uint8_t* p) {
         both += p[0] > 60 && p[2] > 60;
         redOnly += p[0] > 100 && p[2] < 20;
-        glassOverBackground += p[0] < 40 && p[2] > 60;
+        // Bluer than the grey behind it, and greyer than the glass alone.
+        glassOverBackground += p[0] > 25 && p[0] < 80 && p[2] > 130;
     });
     EXPECT_GT(both, 1000) << "the red square seen through the glass";
     EXPECT_GT(redOnly, 200) << "the red square beside the glass";

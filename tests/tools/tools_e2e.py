@@ -42,7 +42,7 @@ SKIPPED = 77  # the exit code CTest is told to count as a skip
 
 SIZE = harness.SIZE
 PIXELS_PER_UNIT = harness.PIXELS_PER_UNIT
-BACKGROUND = (41, 46, 56)  # the model scene's clear colour in 8 bits
+BACKGROUND = (107, 112, 120)  # the model scene's clear colour in 8 bits
 EXIT_CODES = "Exit codes: 0 done; 1 could not render or write; 2 bad arguments or input."
 NO_TRIANGLES = ": no triangles to show (not a 3DS file, or no mesh in it)\n"
 
@@ -700,7 +700,7 @@ def bad_arguments(program):
 def view_wrong_usage_and_missing_files_fail_before_any_window(paths):
     # No display at all: these must be told apart before one is needed.
     env = without_display()
-    for arguments in ([], [""], ["--model", paths.rifle], ["--bogus", paths.rifle], ["-x", paths.rifle]):
+    for arguments in ([], [""], ["--model", paths.rifle], ["--bogus", paths.rifle], ["-q", paths.rifle]):
         try:
             expect_failure(run_for_failure([paths.view] + arguments, env), 2, [bad_arguments("kv248-view")])
         except Failure as failure:
@@ -774,7 +774,7 @@ def tools_mistakes_are_named_first(paths):
     not_expected = "bad arguments: The following argument was not expected: "
     rows = [
         (paths.view, ["--bogus"], not_expected + "--bogus"),
-        (paths.view, ["-x"], not_expected + "-x"),
+        (paths.view, ["-q"], not_expected + "-q"),
         (paths.snapshot, ["--bogus"], not_expected + "--bogus"),
         (paths.thumbnailer, ["--bogus"], not_expected + "--bogus"),
         (paths.thumbnailer, ["-s", "64", paths.rifle, "out.png", "extra"], not_expected + "extra"),

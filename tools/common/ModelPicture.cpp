@@ -33,13 +33,13 @@ bool showsSomething(const Picture& picture)
 int pictureOfModel(const std::string& program, const std::string& path, const ViewOptions& options,
                    OffscreenRenderer& renderer, Picture& picture, std::string& error)
 {
-    const std::unique_ptr<ShownModel> shown = showModel(path, options.texturePaths, error);
+    const std::unique_ptr<ShownModel> shown = showModel(path, options, error);
     if (!shown)
         return exitBadInput;
     for (const std::string& warning : shown->summary.warnings)
         report(program, path + ": " + warning);
-    ModelScene::setUpGL();
-    picture = renderer.render(shown->scene->graph(), options.camera());
+    ModelScene::setUpGL(options.background);
+    picture = renderer.render(shown->scene->graph(), options.camera(options.upFor(path)));
     if (!showsSomething(picture)) {
         error = path + ": nothing to show (no face of the model covers a pixel)";
         return exitBadInput;

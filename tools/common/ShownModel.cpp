@@ -22,12 +22,11 @@ bool readShowableModel(const std::string& path, const std::vector<std::string>& 
     return true;
 }
 
-std::unique_ptr<ShownModel> showModel(const std::string& path, const std::vector<std::string>& mapFolders,
-                                      std::string& error)
+std::unique_ptr<ShownModel> showModel(const std::string& path, const ViewOptions& options, std::string& error)
 {
     Model3dsFile file;
     PreparedModel prepared;
-    if (!readShowableModel(path, mapFolders, file, prepared, error))
+    if (!readShowableModel(path, options.texturePaths, file, prepared, error))
         return nullptr;
     auto node = std::make_unique<ModelNode>(std::move(prepared));
     auto shown = std::make_unique<ShownModel>();
@@ -35,7 +34,8 @@ std::unique_ptr<ShownModel> showModel(const std::string& path, const std::vector
     for (std::size_t i = 0; i < shows.size(); ++i)
         shows[i] = node->textureOf(i) != 0;
     shown->summary = summariseModel(file, node->prepared(), shows, node->warnings());
-    shown->scene = std::make_unique<ModelScene>(std::move(node));
+    shown->scene = std::make_unique<ModelScene>(std::move(node), options.upFor(path));
+    shown->scene->show(options.display);
     return shown;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ModelInfo.h"
+#include "ViewOptions.h"
 #include "kv248/view/ModelScene.h"
 
 namespace kv248::tools {
@@ -25,11 +26,11 @@ bool readShowableModel(const std::string& path, const std::vector<std::string>& 
                        PreparedModel& prepared, std::string& error);
 
 /// Reads the file at `path` exactly as named (readModelFile: a pipe is read
-/// once), prepares it and builds its scene, textures included, so it needs a
-/// current GL context. Null with a one-line reason in `error` when the file
+/// once), prepares it and builds its scene as `options` ask (maps' folders,
+/// the axis that points up, what is shown beside the model), textures
+/// included, so it needs a current GL context. Null with a one-line reason in `error` when the file
 /// cannot be opened (a directory or a device is refused without blocking)
 /// or holds no triangle to draw.
-std::unique_ptr<ShownModel> showModel(const std::string& path, const std::vector<std::string>& mapFolders,
-                                      std::string& error);
+std::unique_ptr<ShownModel> showModel(const std::string& path, const ViewOptions& options, std::string& error);
 
 } // namespace kv248::tools

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "kv248/math/Vec3.h"
+#include "kv248/view/ModelScene.h"
+#include "kv248/view/UpAxis.h"
+
 namespace CLI {
 class App;
 } // namespace CLI
@@ -29,9 +33,23 @@ struct ViewOptions {
     double viewAngle = 60.0;
     /// Samples a pixel for smooth edges (--samples; 0 for none).
     int samples = 4;
+    /// The file's axis that points up (--up): empty for the format's own,
+    /// +Z for a 3DS file, +Y for glTF.
+    std::string up;
+    /// The background (--bg-color R,G,B, each 0 to 1).
+    Vec3 background = ModelScene::greyBackground;
+    /// What is shown beside the shaded model (--edges, --wireframe, --axis,
+    /// --grid, --bbox, --normals, --no-lighting, --no-textures).
+    ModelScene::Display display;
+    /// The file's name and its place in the list over the picture (-n, --filename; the viewer's).
+    bool fileNameShown = false;
 
-    /// The camera these options ask for.
-    OrbitCamera camera() const;
+    /// The camera these options ask for, for a model whose up is `modelUp`
+    /// in its own axes (upFor).
+    OrbitCamera camera(UpAxis modelUp = UpAxis()) const;
+    /// The axis of the model read from `path` that points up, in the
+    /// model's axes: --up as the file's axes give it, or the format's own.
+    UpAxis upFor(const std::string& path) const;
 };
 
 /// Adds the options of ViewOptions to a tool's command line. With

@@ -17,6 +17,7 @@
 #include "kv248/platform/PathNames.h"
 #include "kv248/scene/SceneGraph.h"
 #include "kv248/texture/Picture.h"
+#include "kv248/view/TextOverlay.h"
 
 namespace kv248::tools {
 
@@ -33,7 +34,19 @@ const char* const viewerBindings =
     "  Page Down / Page Up        next / previous model\n"
     "  F12                        save the view as a PNG in the current directory\n"
     "  f, F11                     full screen and back\n"
-    "  h                          print these bindings\n"
+    "  e                          edges over the faces\n"
+    "  w                          wireframe\n"
+    "  x                          axes at the model's origin\n"
+    "  g                          grid on the model's ground\n"
+    "  b                          bounding box\n"
+    "  n                          vertex normals\n"
+    "  l                          lighting on / off\n"
+    "  t                          maps on / off\n"
+    "  d                          light / dark background\n"
+    "  z                          frame rate\n"
+    "  m                          the model's counts\n"
+    "  h                          these bindings, over the picture and here\n"
+    "  ?                          the same\n"
     "  Escape, closing            quit\n"
     "Dropping files or folders on the window opens them as the command line does.\n";
 
@@ -73,7 +86,8 @@ ModelViewer::Stamp ModelViewer::stampOf(const std::string& path)
 }
 
 ModelViewer::ModelViewer(std::string program, ViewOptions options)
-    : program_(std::move(program)), options_(std::move(options)), camera_(options_.camera())
+    : program_(std::move(program)), options_(std::move(options)), background_(options_.background),
+      camera_(options_.camera())
 {
     // The shell's keys steer the field of view from the one asked for.
     giveShellView();
@@ -133,8 +147,9 @@ bool ModelViewer::show(std::size_t index)
     // is current; nothing of it stays on screen for one that cannot be shown.
     release();
     // The model scene's background, whether or not the model shows.
-    ModelScene::setUpGL();
-    shown_ = showModel(path, options_.texturePaths, problem_);
+    ModelScene::setUpGL(background_);
+    shown_ = showModel(path, options_, problem_);
+    camera_.up = options_.upFor(path);
     if (shown_) {
         // Said once a run: coming back to the model says nothing again.
         if (warned_.insert(path).second)
@@ -212,24 +227,82 @@ bool ModelViewer::handle(const app::Message& message)
         default: return false;
         }
     case WM_CHAR:
-        if (message.wParam == 'r') {
-            camera_ = options_.camera();
+        switch (message.wParam) {
+        case 'r':
+            camera_ = options_.camera(camera_.up);
             giveShellView();
             return true;
-        }
-        if (message.wParam == 'f') {
-            app::platform.toggleFullScreen(message.hwnd);
-            return true;
-        }
-        if (message.wParam == 'h') {
+        case 'f': app::platform.toggleFullScreen(message.hwnd); return true;
+        case 'h':
+        case '?':
+            helpShown_ = !helpShown_;
             std::fputs(viewerBindings, stdout);
             std::fflush(stdout);
+            return true;
+        case 'z': frameRateShown_ = !frameRateShown_; return true;
+        case 'm': countsShown_ = !countsShown_; return true;
+        case 'd': {
+            // Dark after a light or mid background, light after a dark one.
+            const Vec3& b = background_;
+            background_ = 0.3f * b.x() + 0.59f * b.y() + 0.11f * b.z() < 0.3f ? ModelScene::lightBackground
+                                                                            : ModelScene::darkBackground;
+            ModelScene::setUpGL(background_);
+            return true;
+        }
+        default: break;
+        }
+        if (toggle(char(message.wParam))) {
+            if (shown_)
+                shown_->scene->show(options_.display);
             return true;
         }
         return false;
     default:
         return false;
     }
+}
+
+bool ModelViewer::toggle(char key)
+{
+    ModelScene::Display& d = options_.display;
+    bool* flag = key == 'e' ? &d.edges
+        : key == 'w'        ? &d.wireframe
+        : key == 'x'        ? &d.axes
+        : key == 'g'        ? &d.grid
+        : key == 'b'        ? &d.boundingBox
+        : key == 'n'        ? &d.normals
+        : key == 'l'        ? &d.lighting
+        : key == 't'        ? &d.textures
+                            : nullptr;
+    if (flag)
+        *flag = !*flag;
+    return flag != nullptr;
+}
+
+void ModelViewer::drawText(int width, int height, double seconds)
+{
+    glViewport(0, 0, width, height);
+    TextOverlay overlay;
+    if (options_.fileNameShown)
+        overlay.draw(title_, TextOverlay::Anchor::Top);
+    // The rate of the frames drawn in the last second (a still viewer draws none).
+    frameTimes_.push_back(seconds);
+    while (!frameTimes_.empty() && frameTimes_.front() < seconds - 1.0)
+        frameTimes_.pop_front();
+    if (frameRateShown_)
+        overlay.draw(std::to_string(frameTimes_.size()) + " fps", TextOverlay::Anchor::TopRight);
+    if (countsShown_ && shown_) {
+        const ModelSummary& summary = shown_->summary;
+        std::size_t missing = 0;
+        for (const ModelSummary::MaterialInfo& material : summary.materials)
+            missing += material.mapMissing;
+        overlay.draw(std::to_string(summary.objects.size()) + " objects, " + std::to_string(summary.triangles)
+                         + " triangles, " + std::to_string(summary.materials.size()) + " materials, "
+                         + std::to_string(missing) + " missing maps",
+                     TextOverlay::Anchor::BottomLeft);
+    }
+    if (helpShown_)
+        overlay.draw(viewerBindings, TextOverlay::Anchor::TopLeft);
 }
 
 bool ModelViewer::lookAtTheFile(double seconds)
@@ -267,10 +340,12 @@ void ModelViewer::frame(double seconds)
     camera_.apply(width, height);
     if (app::sg)
         app::sg->renderScene(0);
+    // The picture saved is the model's; the text goes over it afterwards.
     if (screenshotAsked_) {
         screenshotAsked_ = false;
         saveScreenshot(width, height);
     }
+    drawText(width, height, seconds);
 }
 
 void ModelViewer::saveScreenshot(int width, int height)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <deque>
 #include <memory>
 #include <set>
 
@@ -99,6 +100,11 @@ private:
     /// Loads the model again when its file changed, at most a few times a
     /// second; true when it did.
     bool lookAtTheFile(double seconds);
+    /// Switches what a display key shows; false for a key that is none.
+    bool toggle(char key);
+    /// The text over the picture: the file and its place, and the frame
+    /// rate, the counts and the bindings when they are asked for.
+    void drawText(int width, int height, double seconds);
     /// The camera with the shell's field of view and pan.
     void takeShellView();
     /// The camera's field of view and pan back into the shell's view state.
@@ -107,6 +113,12 @@ private:
 
     std::string program_;
     ViewOptions options_;
+    Vec3 background_;
+    bool helpShown_ = false;
+    bool frameRateShown_ = false;
+    bool countsShown_ = false;
+    /// When the frames of the last second were drawn.
+    std::deque<double> frameTimes_;
     /// The models whose warnings were said: each is said once a run.
     std::set<std::string> warned_;
     std::vector<std::string> models_;

@@ -71,6 +71,7 @@ int main(int argc, char** argv)
         ->check(pictureSize(maxWindowSide, ','));
     ViewOptions view;
     addViewOptions(app, view);
+    app.add_flag("-n,--filename", view.fileNameShown, "Show the file's name and its place in the list over the picture");
     app.add_flag("--info", info, "Print what each model holds (objects, materials, maps) and open no window");
     const int parsed = cli.parse(argc, argv);
     if (parsed >= 0)

@@ -4,11 +4,16 @@
 
 #include <memory>
 
+#include "kv248/math/Vec3.h"
+#include "kv248/scene/AxesNode.h"
+#include "kv248/scene/BoundsNode.h"
 #include "kv248/scene/DummyObject.h"
+#include "kv248/scene/GridNode.h"
 #include "kv248/scene/HeadLight.h"
 #include "kv248/scene/Material.h"
 #include "kv248/scene/ModelNode.h"
 #include "kv248/scene/SceneGraph.h"
+#include "kv248/view/UpAxis.h"
 
 namespace kv248 {
 
@@ -26,8 +31,33 @@ namespace kv248 {
 /// graph().renderScene(0) in a window).
 class ModelScene {
 public:
-    /// The scene of `model`, which it frames and takes.
-    explicit ModelScene(std::unique_ptr<ModelNode> model);
+    /// @brief What the scene shows beside the shaded model, as kv248-view's
+    /// keys and the tools' flags switch it.
+    struct Display {
+        bool edges = false;       ///< the faces' edges over them (ModelNode::edges)
+        bool wireframe = false;   ///< the edges alone (ModelNode::wireframe)
+        bool axes = false;        ///< x, y and z at the model's origin, as long as its bounding radius
+        bool grid = false;        ///< a grid on the model's ground, sized to it
+        bool boundingBox = false; ///< the box of what the model draws
+        bool normals = false;     ///< its vertex normals (ModelNode::drawNormals)
+        bool lighting = true;     ///< GL lighting (ModelNode::lit)
+        bool textures = true;     ///< its maps (ModelNode::textured)
+    };
+
+    /// The default background, a mid grey on which black and white models both show.
+    static const Vec3 greyBackground;
+    /// A dark background (a dark slate).
+    static const Vec3 darkBackground;
+    /// A light background.
+    static const Vec3 lightBackground;
+
+    /// @brief The scene of `model`, which it frames and takes.
+    ///
+    /// `up` is the axis of the model (in its own axes, as its vertices are)
+    /// that points up on screen: +Y, the model's own up, unless a file's
+    /// convention or the user says otherwise. The grid lies across it, under
+    /// the model; OrbitCamera::up must be given the same axis.
+    explicit ModelScene(std::unique_ptr<ModelNode> model, UpAxis up = UpAxis());
     /// Not copyable: the graph links the scene's own nodes.
     ModelScene(const ModelScene&) = delete;
     /// Not copyable: the graph links the scene's own nodes.
@@ -35,13 +65,18 @@ public:
 
     /// @brief Sets the GL state the scene is drawn with, which stays set.
     ///
-    /// Smooth shading, a dark
-    /// slate clear colour with alpha 0 (a picture read with alpha has a
-    /// transparent background), clear depth 1, depth test with GL_LEQUAL,
+    /// Smooth shading, the background as the clear colour with alpha 0 (a
+    /// picture read with alpha has a transparent background), clear depth 1,
+    /// depth test with GL_LEQUAL,
     /// nicest perspective correction, 2D texturing, filled polygons, normals
     /// renormalised after the framing scale, two-sided lighting (open meshes
     /// show their inner side lit too). Needs a current GL context.
-    static void setUpGL();
+    static void setUpGL(const Vec3& background = greyBackground);
+
+    /// Shows what `display` asks for.
+    void show(const Display& display);
+    /// What the scene shows.
+    const Display& display() const { return display_; }
 
     /// The graph to render, bound to the scene's root.
     SceneGraph& graph() { return graph_; }
@@ -53,13 +88,23 @@ public:
     Material& material() { return material_; }
     /// The model, framed.
     ModelNode& model() { return *model_; }
+    /// The axes, placed like the model (hidden unless the display asks).
+    AxesNode& axes() { return axes_; }
+    /// The grid under the model (hidden unless the display asks).
+    GridNode& grid() { return grid_; }
+    /// The model's bounding box (hidden unless the display asks).
+    BoundsNode& box() { return box_; }
 
 private:
     std::unique_ptr<ModelNode> model_;
     HeadLight light_;
     Material material_;
+    AxesNode axes_;
+    GridNode grid_;
+    BoundsNode box_;
     DummyObject root_;
     SceneGraph graph_;
+    Display display_;
 };
 
 } // namespace kv248

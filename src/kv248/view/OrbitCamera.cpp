@@ -82,6 +82,12 @@ void OrbitCamera::apply(int width, int height) const
     glTranslatef(xOffset, yOffset, 0.0f);
     glRotated(pitch, 1.0, 0.0, 0.0);
     glRotated(yaw, 0.0, 1.0, 0.0);
+    // The model's up to +Y: the turn from +Y undone (one angle at most).
+    const Vec3 turn = up.turnFromY();
+    if (turn.x() != 0.0f)
+        glRotatef(-turn.x(), 1.0f, 0.0f, 0.0f);
+    if (turn.z() != 0.0f)
+        glRotatef(-turn.z(), 0.0f, 0.0f, 1.0f);
 }
 
 } // namespace kv248

@@ -2,6 +2,8 @@
 /// @brief A turntable camera about the origin, drawn with the viewport's aspect ratio: how the viewer looks at a model.
 #pragma once
 
+#include "kv248/view/UpAxis.h"
+
 namespace kv248 {
 
 /// @brief A turntable about the origin, where ModelFraming puts the model's
@@ -49,9 +51,12 @@ public:
     float xOffset = 0.0f;
     /// Pan up the view, in eye units.
     float yOffset = 0.0f;
+    /// The model's axis shown pointing up: the scene is turned so that it
+    /// does before the yaw and the pitch (ModelScene lays its grid across it).
+    UpAxis up;
 
     /// @brief Back to the start: yaw 0, the start pitch and distance, turning, the
-    /// start field of view and no pan.
+    /// start field of view, no pan and +Y up.
     void reset();
     /// Sets yaw to degrees, brought within [0, 360) (0 for a value that is not finite).
     void setYaw(double degrees);
@@ -74,7 +79,8 @@ public:
     static double verticalFov(double fov, int width, int height);
     /// @brief Loads the projection (aspect width / height, nothing stretched, a
     /// depth range about the framed model) and the modelview (camera, pan,
-    /// pitch, yaw), leaving the modelview matrix current.
+    /// pitch, yaw, the turn that brings `up` up), leaving the modelview
+    /// matrix current.
     void apply(int width, int height) const;
 };
 
