@@ -748,8 +748,7 @@ TEST(GltfFileMaterials, colourAlphaModeAndSidesAsTheFileSays)
             EXPECT_EQ(m.twoSided, doubleSided);
             EXPECT_EQ(m.specular, (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
             EXPECT_TRUE(m.map.fileName.empty());
-            ASSERT_EQ(file.embeddedMaps.size(), 1u);
-            EXPECT_EQ(file.embeddedMaps[0], nullptr);
+            EXPECT_EQ(m.map.picture, nullptr);
         }
     }
 }
@@ -831,11 +830,12 @@ TEST(GltfFileMaterials, anImageHeldInTheFileIsDecodedIntoItsMaterialsPicture)
         ASSERT_EQ(file.model.materials.size(), 1u);
         EXPECT_EQ(file.model.materials[0].map.fileName, "tiles");
         EXPECT_TRUE(file.model.materials[0].map.path.empty());
-        ASSERT_EQ(file.embeddedMaps.size(), 1u);
-        ASSERT_NE(file.embeddedMaps[0], nullptr);
-        EXPECT_EQ(file.embeddedMaps[0]->width, 2);
-        EXPECT_EQ(file.embeddedMaps[0]->height, 2);
-        EXPECT_EQ(file.embeddedMaps[0]->bytes, picture.bytes);
+        const std::shared_ptr<const Picture>& held = file.model.materials[0].map.picture;
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->width, 2);
+        EXPECT_EQ(held->height, 2);
+        EXPECT_EQ(held->bytes, picture.bytes);
+        EXPECT_EQ(file.model.readableMaps(), std::vector<bool>{true});
         EXPECT_TRUE(file.model.warnings.empty()) << allWarnings(file.model);
         ASSERT_EQ(file.model.meshes.size(), 1u);
         EXPECT_EQ(file.model.meshes[0].texCoords, (std::vector<float>{0, 1, 1, 1, 0, 0}));
@@ -866,7 +866,7 @@ TEST(GltfFileMaterials, anImageBesideAGltfIsItsMapsPath)
         ASSERT_EQ(file.model.materials.size(), 1u);
         EXPECT_EQ(fs::path(file.model.materials[0].map.path), fs::path(image));
         EXPECT_EQ(file.model.readableMaps(), std::vector<bool>{true});
-        EXPECT_EQ(file.embeddedMaps, std::vector<std::shared_ptr<const Picture>>{nullptr});
+        EXPECT_EQ(file.model.materials[0].map.picture, nullptr);
         EXPECT_TRUE(file.model.warnings.empty()) << allWarnings(file.model);
         fs::remove(image);
     }
@@ -895,7 +895,8 @@ TEST(GltfFileMaterials, aMapThatDoesNotShowIsAWarningAndTheColourStays)
         EXPECT_EQ(file.model.warnings, std::vector<std::string>{warning});
         EXPECT_EQ(file.model.materials[0].diffuse, (std::array<float, 3>{0.5f, 0.5f, 0.5f}));
         EXPECT_TRUE(file.model.materials[0].map.path.empty());
-        EXPECT_EQ(file.embeddedMaps[0], nullptr);
+        EXPECT_EQ(file.model.materials[0].map.picture, nullptr);
+        EXPECT_EQ(file.model.readableMaps(), std::vector<bool>{false});
     }
 }
 
@@ -1097,7 +1098,6 @@ TEST_P(GltfFileRefused, withOneLineOfWhyAndNothingRead)
     EXPECT_TRUE(file.model.meshes.empty());
     EXPECT_TRUE(file.model.materials.empty());
     EXPECT_TRUE(file.model.warnings.empty());
-    EXPECT_TRUE(file.embeddedMaps.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GltfFileRefused, ::testing::ValuesIn(refusedCases),
@@ -1306,18 +1306,32 @@ TEST(GltfFileFiles, instancesPastTheCeilingAreLeftOutWithAWarning)
 
 using GltfFileDrawing = GLTest;
 
-TEST_F(GltfFileDrawing, modelNodeMakesTheTextureOfAMapBesideTheFile)
+TEST_F(GltfFileDrawing, modelNodeMakesTheTextureOfAMapBesideOrInsideTheFile)
 {
     TempDir dir;
-    dir.write("tiles.png", pngOf(fourPixels(), dir));
-    const std::string path =
-        dir.write("model.gltf", texturedTriangle([](Document& doc) { return doc.imageAt("tiles.png"); }).gltf());
-    GltfFile file;
-    ASSERT_TRUE(file.read(path));
-    ModelNode node(std::move(file.model));
-    EXPECT_NE(node.textureOf(0), 0u);
-    EXPECT_TRUE(node.warnings().empty());
-    EXPECT_EQ(node.prepared().triangleCount(), 1);
+    const std::vector<unsigned char> png = pngOf(fourPixels(), dir);
+    dir.write("tiles.png", png);
+    const std::pair<const char*, std::function<std::string()>> forms[] = {
+        {"beside a .gltf",
+         [&] {
+             return dir.write("beside.gltf",
+                              texturedTriangle([](Document& doc) { return doc.imageAt("tiles.png"); }).gltf());
+         }},
+        {"inside a .glb",
+         [&] {
+             return dir.write("inside.glb",
+                              texturedTriangle([&](Document& doc) { return doc.imageInFile(png, "tiles"); }).glb());
+         }},
+    };
+    for (const auto& [name, write] : forms) {
+        SCOPED_TRACE(name);
+        GltfFile file;
+        ASSERT_TRUE(file.read(write()));
+        ModelNode node(std::move(file.model));
+        EXPECT_NE(node.textureOf(0), 0u);
+        EXPECT_TRUE(node.warnings().empty()) << allWarnings(node.prepared());
+        EXPECT_EQ(node.prepared().triangleCount(), 1);
+    }
 }
 
 // --- Converted by kv248-convert and read back -----------------------------
@@ -1473,7 +1487,6 @@ TEST_P(GltfFileRoundTrip, aConvertedModelReadsBackAsThePreparedModelItCameFrom)
     // Materials: one for one first, then the converter's own (the default, untextured copies).
     const std::vector<bool> readable = source.readableMaps();
     ASSERT_GE(read.materials.size(), source.materials.size());
-    ASSERT_EQ(back.embeddedMaps.size(), read.materials.size());
     const std::vector<bool> readBack = read.readableMaps();
     for (std::size_t i = 0; i < source.materials.size(); ++i) {
         const PreparedModel::Material& from = source.materials[i];
@@ -1489,17 +1502,17 @@ TEST_P(GltfFileRoundTrip, aConvertedModelReadsBackAsThePreparedModelItCameFrom)
         EXPECT_EQ(to.twoSided, from.twoSided);
         EXPECT_EQ(to.map.repeat, readable[i] ? from.map.repeat : true);
         if (extension == ".glb") {
-            EXPECT_EQ(back.embeddedMaps[i] != nullptr, readable[i]);
+            EXPECT_EQ(to.map.picture != nullptr, readable[i]);
             if (readable[i]) {
                 Picture picture;
                 ASSERT_TRUE(picture.read(from.map.path));
-                EXPECT_EQ(back.embeddedMaps[i]->width, picture.width);
-                EXPECT_EQ(back.embeddedMaps[i]->height, picture.height);
+                EXPECT_EQ(to.map.picture->width, picture.width);
+                EXPECT_EQ(to.map.picture->height, picture.height);
             }
         } else {
-            EXPECT_EQ(readBack[i], readable[i]);
-            EXPECT_EQ(back.embeddedMaps[i], nullptr);
+            EXPECT_EQ(to.map.picture, nullptr);
         }
+        EXPECT_EQ(readBack[i], readable[i]);
     }
 
     // The same triangles, each where it was, wound as it was.

@@ -610,18 +610,16 @@ private:
             if (source.alphaMode == "BLEND")
                 material.opacity = std::min(fraction(3), std::nextafter(1.0f, 0.0f));
             material.twoSided = source.doubleSided;
-            std::shared_ptr<const Picture> picture;
             const tinygltf::TextureInfo& map = source.pbrMetallicRoughness.baseColorTexture;
             int uvSet = 0;
             if (map.index >= 0) {
                 uvSet = std::max(0, map.texCoord);
-                picture = readMap(i, material, map, decoded);
+                material.map.picture = readMap(i, material, map, decoded);
                 if (map.extensions.count("KHR_texture_transform") != 0)
                     warnings_.add("texture transform",
                                   "material \"" + material.name + "\": its map's transform is not applied");
             }
             out_.model.materials.push_back(std::move(material));
-            out_.embeddedMaps.push_back(std::move(picture));
             uvSets_.push_back(uvSet);
         }
     }
@@ -1075,7 +1073,6 @@ void GltfFile::clear()
     path.clear();
     directoryPrefix.clear();
     model = PreparedModel();
-    embeddedMaps.clear();
 }
 
 bool GltfFile::read(const std::string& name, std::string* why)

@@ -4,12 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "kv248/model/PreparedModel.h"
-#include "kv248/texture/Picture.h"
 
 namespace kv248 {
 
@@ -61,7 +59,7 @@ namespace kv248 {
 /// percent-decoded, joined to the model's directory, letter case ignored
 /// as for 3DS maps) is Material::Map::path, decoded when drawn; an image
 /// held in the file (a .glb's binary chunk, or a data URI) has no path and
-/// is decoded here, into `embeddedMaps`. A map that is not there
+/// is decoded here, into Material::Map::picture. A map that is not there
 /// (`material "NAME": map FILE not found in DIR/`), or that does not decode
 /// (`material "NAME": map FILE cannot be read as an image`, FILE the image's
 /// name, or "image N"), is a warning, and the material keeps its colour.
@@ -125,10 +123,6 @@ public:
     std::string directoryPrefix;
     /// The scene, ready for ModelNode (its warnings included).
     PreparedModel model;
-    /// @brief One per material of `model`: the decoded picture of its map
-    /// when the image is held in the file (shared by the materials that
-    /// use it), null when the map has a file of its own or none.
-    std::vector<std::shared_ptr<const Picture>> embeddedMaps;
 };
 
 } // namespace kv248

@@ -525,6 +525,10 @@ std::vector<bool> PreparedModel::readableMaps() const
     std::map<std::string, bool> byPath;
     std::vector<bool> readable(materials.size(), false);
     for (std::size_t i = 0; i < materials.size(); ++i) {
+        if (materials[i].map.picture) {
+            readable[i] = !materials[i].map.picture->empty();
+            continue;
+        }
         const std::string& path = materials[i].map.path;
         if (path.empty())
             continue;

@@ -5,10 +5,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kv248/model/Bounds.h"
+#include "kv248/texture/Picture.h"
 
 namespace kv248 {
 
@@ -54,6 +56,10 @@ public:
             std::string fileName;
             /// The file found beside the model (letter case ignored); empty when none is.
             std::string path;
+            /// @brief The decoded image of a map that the model file holds itself
+            /// (a .glb's binary chunk, a data URI), which has no path: drawn
+            /// instead of a file. Null for a map with a file of its own, or none.
+            std::shared_ptr<const Picture> picture;
             /// False for a map that the file says must not repeat: clamp it at its edges.
             bool repeat = true;
         };
@@ -147,7 +153,7 @@ public:
     /// The triangles of every mesh.
     long long triangleCount() const;
     /// @brief Per material, whether its map was found and decodes (Picture::read),
-    /// each map file decoded once.
+    /// each map file decoded once; a map's own picture counts when it has pixels.
     ///
     /// What a drawing would show, told without GL. False for a material
     /// without a map.

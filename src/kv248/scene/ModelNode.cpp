@@ -62,32 +62,38 @@ ModelNode::ModelNode(const std::string& path) : ModelNode(preparedFrom(path)) {}
 void ModelNode::makeTextures()
 {
     warnings_ = prepared_.warnings;
-    // One texture per map file, whichever materials name it.
-    std::map<std::string, unsigned int> byPath;
+    // One texture per map file or picture, whichever materials name it.
+    std::map<std::string, std::pair<unsigned int, float>> byPath;
+    std::map<const Picture*, std::pair<unsigned int, float>> byPicture;
+    const auto make = [&](const Picture& picture) {
+        GLTexture texture;
+        texture.LoadPicture(picture);
+        if (texture.texture != 0)
+            ownTextures_.push_back(texture.texture);
+        return std::make_pair(texture.texture, texture.texture != 0 ? meanLuminance(picture) : 0.0f);
+    };
     textures_.assign(prepared_.materials.size(), 0);
     mapLuminance_.assign(prepared_.materials.size(), 0.0f);
-    std::map<std::string, float> luminanceByPath;
     for (std::size_t i = 0; i < prepared_.materials.size(); ++i) {
         const PreparedModel::Material::Map& map = prepared_.materials[i].map;
-        if (map.path.empty())
-            continue;
-        const auto known = byPath.find(map.path);
-        if (known != byPath.end()) {
-            textures_[i] = known->second;
-            mapLuminance_[i] = luminanceByPath[map.path];
-        } else {
-            Picture picture;
-            if (picture.read(map.path)) {
-                GLTexture texture;
-                texture.LoadPicture(picture);
-                textures_[i] = texture.texture;
-                if (texture.texture != 0)
-                    ownTextures_.push_back(texture.texture);
-                mapLuminance_[i] = meanLuminance(picture);
+        std::pair<unsigned int, float> made;
+        if (map.picture) {
+            const auto known = byPicture.find(map.picture.get());
+            made = known != byPicture.end() ? known->second : (byPicture[map.picture.get()] = make(*map.picture));
+        } else if (!map.path.empty()) {
+            const auto known = byPath.find(map.path);
+            if (known != byPath.end()) {
+                made = known->second;
+            } else {
+                Picture picture;
+                made = picture.read(map.path) ? make(picture) : std::make_pair(0u, 0.0f);
+                byPath[map.path] = made;
             }
-            byPath[map.path] = textures_[i];
-            luminanceByPath[map.path] = mapLuminance_[i];
+        } else {
+            continue;
         }
+        textures_[i] = made.first;
+        mapLuminance_[i] = made.second;
         if (textures_[i] == 0)
             warnings_.push_back(prepared_.materials[i].unreadableMapWarning());
     }

@@ -49,9 +49,10 @@ namespace kv248 {
 /// afterwards).
 ///
 /// GL textures: one per map file, decoded with Picture (so a TGA stored top
-/// row first shows upright) and made when the node is built, which needs a
-/// current GL context; the node deletes them when destroyed, which must then
-/// happen while a context that shares them is current.
+/// row first shows upright), and one per picture a map holds (an image
+/// inside a glTF file), made when the node is built, which needs a current
+/// GL context; the node deletes them when destroyed, which must then happen
+/// while a context that shares them is current.
 class ModelNode : public SceneObject, public Placement {
 public:
     /// Draws `model`, whose maps are decoded and made into textures now.
