@@ -5,12 +5,10 @@
 #include "kv248/model/PreparedModel.h"
 
 #include <GL/gl.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +21,7 @@
 
 #include "ChunkWriter.h"
 #include "GLTest.h"
+#include "PictureBaseline.h"
 #include "ShellGLTest.h"
 #include "ShellModel.h"
 #include "TestFiles.h"
@@ -582,74 +581,6 @@ struct Shot {
         return count ? sum / count : 0.0;
     }
 };
-
-/// A PNG as a Picture, bottom row first; false when it cannot be read.
-bool readPng(const std::string& path, kv248::Picture& pixels)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGB;
-    pixels.width = int(image.width);
-    pixels.height = int(image.height);
-    pixels.channels = 3;
-    pixels.bytes.resize(PNG_IMAGE_SIZE(image));
-    const png_int_32 stride = -png_int_32(3 * image.width);
-    const bool read = png_image_finish_read(&image, nullptr, pixels.bytes.data(), stride, nullptr) != 0;
-    png_image_free(&image);
-    return read;
-}
-
-/// Compares a picture with its baseline in tests/data/pictures: at most
-/// 0.5% of the pixels may differ by more than 24 in a channel (what another
-/// rasteriser's rounding moves). A failing comparison keeps the picture and
-/// an image of where it differs in the build's tests/tools/pictures, and says
-/// where; KV248_UPDATE_PICTURES=1 writes the baselines instead.
-void expectLikeBaseline(const std::string& name, const kv248::Picture& actual)
-{
-    const std::string baseline = std::string(KV248_TEST_DATA_DIR) + "/pictures/" + name + ".png";
-    std::string error;
-    if (const char* update = std::getenv("KV248_UPDATE_PICTURES"); update && std::string(update) == "1") {
-        ASSERT_TRUE(actual.savePng(baseline, error)) << error;
-        return;
-    }
-    kv248::Picture expected;
-    bool like = readPng(baseline, expected) && expected.width == actual.width && expected.height == actual.height;
-    kv248::Picture difference = actual;
-    int differing = 0;
-    if (like) {
-        for (std::size_t i = 0; i < actual.bytes.size(); i += 3) {
-            int most = 0;
-            for (std::size_t c = 0; c < 3; ++c)
-                most = std::max(most, std::abs(int(actual.bytes[i + c]) - int(expected.bytes[i + c])));
-            // Red where they differ, the baseline dimmed where they agree.
-            const bool differs = most > 24;
-            differing += differs;
-            for (std::size_t c = 0; c < 3; ++c)
-                difference.bytes[i + c] = differs ? (c == 0 ? 255 : 0) : std::uint8_t(expected.bytes[i + c] / 3);
-        }
-        like = differing * 200 <= actual.width * actual.height;
-    }
-    const std::filesystem::path out = std::filesystem::path(KV248_PICTURE_OUTPUT_DIR);
-    const std::string kept = (out / (name + ".png")).string();
-    const std::string diff = (out / (name + ".diff.png")).string();
-    if (like) {
-        // What an earlier failure kept is no longer the news.
-        std::error_code ignored;
-        std::filesystem::remove(kept, ignored);
-        std::filesystem::remove(diff, ignored);
-        return;
-    }
-    std::filesystem::create_directories(out);
-    EXPECT_TRUE(actual.savePng(kept, error)) << error;
-    if (expected.width == actual.width && expected.height == actual.height) {
-        EXPECT_TRUE(difference.savePng(diff, error)) << error;
-    }
-    ADD_FAILURE() << name << ": the picture is not its baseline " << baseline << " (" << differing
-                  << " pixels differ); it is kept as " << kept << ", where it differs in red in " << diff;
-}
 
 Chunk percent(std::uint16_t id, std::uint16_t value)
 {

@@ -1,5 +1,5 @@
 /// @file
-/// @brief For the scene's GL tests: a picture compared with its baseline in tests/data/pictures, within a tolerance.
+/// @brief For the GL tests: a picture compared with its baseline in tests/data/pictures, within a tolerance.
 #pragma once
 
 #include <algorithm>
@@ -14,8 +14,7 @@
 
 namespace kv248::test {
 
-/// Compares an RGB picture with its baseline in tests/data/pictures, as the
-/// prepared model's pictures are compared: at most 0.5% of the pixels may
+/// Compares an RGB picture with its baseline in tests/data/pictures: at most 0.5% of the pixels may
 /// differ by more than 24 in a channel (what another rasteriser's rounding
 /// moves). A failing comparison keeps the picture and an image of where it
 /// differs (red) in KV248_PICTURE_OUTPUT_DIR and says where;
