@@ -145,14 +145,7 @@ bool OutputFile::open(const std::string& path, std::string& error)
         return false;
     if (exists)
         takeOwnerAndMode(fd, info);
-    stream_ = ::fdopen(fd, "wb");
-    if (!stream_) {
-        error = std::strerror(errno);
-        ::close(fd);
-        discard();
-        return false;
-    }
-    return true;
+    return writeTo(fd, error);
 }
 
 bool OutputFile::openIn(const std::string& directory, std::string& error)
@@ -161,12 +154,15 @@ bool OutputFile::openIn(const std::string& directory, std::string& error)
     dropKept();
     target_.clear();
     const int fd = makeTemporary(directory.empty() ? std::string(".") : directory, error);
-    if (fd < 0)
-        return false;
-    stream_ = ::fdopen(fd, "wb");
+    return fd >= 0 && writeTo(fd, error);
+}
+
+bool OutputFile::writeTo(int temporary, std::string& error)
+{
+    stream_ = ::fdopen(temporary, "wb");
     if (!stream_) {
         error = std::strerror(errno);
-        ::close(fd);
+        ::close(temporary);
         discard();
         return false;
     }

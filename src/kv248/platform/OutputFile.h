@@ -78,6 +78,8 @@ private:
     bool close(std::string& error);
     /// Makes the temporary; its mode is set by the caller.
     int makeTemporary(const std::string& directory, std::string& error);
+    /// Writes through a stream on the temporary file `temporary`; false (and the file gone) when none can be made.
+    bool writeTo(int temporary, std::string& error);
     /// As commit, keeping what stood at the target under a hidden name until putBack or dropKept.
     bool commitKeeping(std::string& error);
     /// Puts back what stood at the target before commitKeeping (removes the new file when nothing did).
