@@ -408,6 +408,18 @@ bool elementsOf(const tinygltf::Model& document, int index, Elements& out, std::
     return true;
 }
 
+/// Calls `take(element, bytes)` for every element in order, then again for
+/// each one that a sparse accessor replaces, so that the replacement wins.
+template <typename Take>
+void forEachElement(const Elements& elements, const Take& take)
+{
+    if (elements.data != nullptr)
+        for (std::size_t i = 0; i < elements.count; ++i)
+            take(i, elements.data + i * elements.stride);
+    for (const auto& replaced : elements.replaced)
+        take(replaced.first, replaced.second);
+}
+
 /// The first `components` components of every element, as floats.
 std::vector<float> floatsOf(const Elements& elements, int components)
 {
@@ -420,11 +432,7 @@ std::vector<float> floatsOf(const Elements& elements, int components)
             values[element * width + std::size_t(k)] =
                 toFloat(componentAt(from + std::size_t(k) * size, elements.componentType, elements.normalized));
     };
-    if (elements.data != nullptr)
-        for (std::size_t i = 0; i < elements.count; ++i)
-            take(i, elements.data + i * elements.stride);
-    for (const auto& replaced : elements.replaced)
-        take(replaced.first, replaced.second);
+    forEachElement(elements, take);
     return values;
 }
 
@@ -434,11 +442,7 @@ std::vector<std::uint32_t> indicesOf(const Elements& elements)
     const auto take = [&](std::size_t element, const unsigned char* from) {
         values[element] = std::uint32_t(componentAt(from, elements.componentType, false));
     };
-    if (elements.data != nullptr)
-        for (std::size_t i = 0; i < elements.count; ++i)
-            take(i, elements.data + i * elements.stride);
-    for (const auto& replaced : elements.replaced)
-        take(replaced.first, replaced.second);
+    forEachElement(elements, take);
     return values;
 }
 
