@@ -147,10 +147,9 @@ TEST_F(ModelSceneTest, mapsShowAndAMapThatDoesNotLoadIsToldAndLeavesTheFacesUnte
                   std::string::npos)
             << describeModel("cube", *summary);
         // What --info tells without GL is what the drawing shows.
-        Model3dsFile file;
-        PreparedModel prepared;
-        ASSERT_TRUE(readShowableModel(row.path, {}, file, prepared, error)) << error;
-        const ModelSummary withoutGL = summariseModel(file, prepared);
+        LoadedModel loaded;
+        ASSERT_TRUE(readShowableModel(row.path, {}, loaded, error)) << error;
+        const ModelSummary withoutGL = summariseModel(loaded.objects, loaded.prepared);
         EXPECT_EQ(withoutGL.warnings, summary->warnings);
         EXPECT_EQ(describeModel("cube", withoutGL), describeModel("cube", *summary));
         app::drawGLScene(30.0f);

@@ -246,11 +246,14 @@ TEST_F(ModelViewerTest, stillItAsksForNoFrameUntilItsFileChanges)
     const double wait = viewer.idle(10.1);
     EXPECT_GT(wait, 0.0);
     EXPECT_LE(wait, 0.25) << "no longer than to the next look at the file";
-    const SceneGraph* first = app::sg;
+    ASSERT_NE(viewer.shown(), nullptr);
+    const long long cubeTriangles = viewer.shown()->summary.triangles;
     copyFile(rifle, scratch.file("new.3ds"));
     ASSERT_EQ(std::rename(scratch.file("new.3ds").c_str(), model.c_str()), 0);
     EXPECT_EQ(viewer.idle(11.0), 0.0) << "changed: loaded again and drawn";
-    EXPECT_NE(app::sg, first);
+    // The rifle's scene may take the cube's freed place: told by what it holds.
+    ASSERT_NE(viewer.shown(), nullptr);
+    EXPECT_NE(viewer.shown()->summary.triangles, cubeTriangles);
     EXPECT_GT(viewer.idle(11.1), 0.0);
     testing::internal::GetCapturedStderr();
 }
@@ -265,6 +268,8 @@ TEST_F(ModelViewerTest, theModelShownIsLoadedAgainWhenItsFileChanges)
     viewer.open({model});
     viewer.frame(10.0);
     const SceneGraph* first = app::sg;
+    ASSERT_NE(viewer.shown(), nullptr);
+    const long long cubeTriangles = viewer.shown()->summary.triangles;
     viewer.frame(11.0);
     EXPECT_EQ(app::sg, first) << "unchanged: not loaded again";
 
@@ -272,7 +277,9 @@ TEST_F(ModelViewerTest, theModelShownIsLoadedAgainWhenItsFileChanges)
     ASSERT_EQ(std::rename(scratch.file("new.3ds").c_str(), model.c_str()), 0);
     viewer.frame(12.0);
     testing::internal::GetCapturedStderr();
-    EXPECT_NE(app::sg, first);
+    // The rifle's scene may take the cube's freed place: told by what it holds.
+    ASSERT_NE(viewer.shown(), nullptr);
+    EXPECT_NE(viewer.shown()->summary.triangles, cubeTriangles);
     EXPECT_EQ(viewer.problem(), "");
     EXPECT_EQ(windowTitle, title("model.3ds", 1, 1));
 
@@ -512,7 +519,7 @@ TEST(ListModelsTest, directoriesGiveTheir3dsFilesInNameOrder)
     EXPECT_EQ(models, (std::vector<std::string>{scratch.file("notes.txt"), scratch.file("A.3DS"),
                                                 scratch.file("b.3ds"), scratch.file("c.3Ds")}))
         << "a file named is taken as it is; a directory gives its own .3ds files, not its subdirectories'";
-    EXPECT_EQ(problems, (std::vector<std::string>{scratch.file("empty") + ": no 3DS files in it",
+    EXPECT_EQ(problems, (std::vector<std::string>{scratch.file("empty") + ": no model files in it",
                                                   "cannot open " + scratch.file("gone.3ds")
                                                       + ": No such file or directory"}));
 }

@@ -711,7 +711,7 @@ def view_wrong_usage_and_missing_files_fail_before_any_window(paths):
     empty = tempfile.mkdtemp(prefix="kv248-tools-e2e-")
     try:
         expect_failure(run_for_failure([paths.view, empty], env), 2,
-                       ["kv248-view: %s: no 3DS files in it" % empty])
+                       ["kv248-view: %s: no model files in it" % empty])
     finally:
         os.rmdir(empty)
 
@@ -1415,7 +1415,7 @@ def snapshot_batch_counts_agree_and_name_the_real_reason(paths):
             f.write(b"not a model\n")
         # Nothing to draw: that is the reason, not where the pictures would go.
         expect_failure(run_for_failure([paths.snapshot, "-o", scratch.file("d.png"), empty], without_display()), 2,
-                       ["kv248-snapshot: %s: no 3DS files in it" % empty])
+                       ["kv248-snapshot: %s: no model files in it" % empty])
         # Every name counts, in its place: the progress runs to the summary's total.
         out = scratch.file("out")
         result = run_for_failure([paths.snapshot, "-o", out, empty, text], without_display())
@@ -1427,7 +1427,7 @@ def snapshot_batch_counts_agree_and_name_the_real_reason(paths):
         ]
         errors = result.stderr.decode().splitlines()
         if result.returncode != 2 or lines != expected or errors != [
-                "kv248-snapshot: %s: no 3DS files in it" % empty, "kv248-snapshot: " + text + NO_TRIANGLES[:-1]]:
+                "kv248-snapshot: %s: no model files in it" % empty, "kv248-snapshot: " + text + NO_TRIANGLES[:-1]]:
             raise Failure("exit code %d, %r, %r" % (result.returncode, lines, errors))
         if sorted(os.listdir(scratch.path)) != ["empty", "out", "text.3ds"] or os.listdir(out):
             raise Failure("left: %s" % os.listdir(scratch.path))

@@ -11,6 +11,22 @@ class Model3dsFile;
 
 namespace kv248::tools {
 
+/// The file formats the tools read.
+enum class ModelFormat {
+    threeDs, ///< a 3D Studio file
+    gltf,    ///< a glTF 2.0 file, binary (.glb) or JSON (.gltf)
+};
+
+/// The format of the file at `path`, told by its name alone: glTF for a
+/// name ending in .glb or .gltf in any letter case, 3DS for any other (a
+/// .3ds, and a pipe or a name without a known suffix, as before glTF was
+/// read).
+ModelFormat modelFormatOf(const std::string& path);
+
+/// Whether these tools were built able to read glTF (with tinygltf). Without
+/// it, a glTF file is refused with one line when it is read.
+bool readsGltf();
+
 /// Whether `path` can be shown as a model, told without opening anything
 /// that could block: a regular file that can be opened for reading, or a
 /// pipe. False with "cannot open PATH: why" otherwise (missing, unreadable,
@@ -20,12 +36,33 @@ bool checkModelPath(const std::string& path, std::string& error);
 /// Whether `path` names a directory (following links).
 bool isDirectory(const std::string& path);
 
+/// Whether `path` names a pipe (a FIFO, /dev/stdin on a pipe, <(...)).
+bool isPipe(const std::string& path);
+
+/// How the directories a user names are listed.
+struct Listing {
+    /// Their subdirectories too (-r, --recursive), depth first: each
+    /// directory's entries in name order, a subdirectory's models where its
+    /// name comes. Links to directories are followed, but a directory
+    /// reached again (a link loop, or two links to one place) is listed
+    /// once.
+    bool recursive = false;
+    /// Whether glTF files are taken: a directory then stands for its .3ds,
+    /// .glb and .gltf files; without them (kv248-convert, which writes glTF)
+    /// for its .3ds files alone, and a glTF file named is refused.
+    bool gltf = true;
+};
+
 /// The models that names stand for, in their order: a file (or pipe) as it
-/// is, a directory its 3DS files (.3ds in any case, not those of its
-/// subdirectories) in name order. What cannot be used adds one line to
-/// `problems` and nothing to the list: "cannot open NAME: why", or
-/// "DIR: no 3DS files in it".
-std::vector<std::string> listModels(const std::vector<std::string>& names, std::vector<std::string>& problems);
+/// is, a directory its model files (.3ds, .glb and .gltf in any letter
+/// case: regular files, or links to them) in name order, those of its
+/// subdirectories too when `listing` asks for them. What cannot be used
+/// adds one line to `problems` and nothing to the list: "cannot open NAME:
+/// why", "DIR: no model files in it" (or "DIR: no 3DS files in it" for a
+/// listing without glTF), or, without glTF, "NAME: a glTF file; only 3DS
+/// files are read here".
+std::vector<std::string> listModels(const std::vector<std::string>& names, std::vector<std::string>& problems,
+                                    const Listing& listing = {});
 
 /// One entry of a batch: a model to work on, or a name that gives none.
 struct BatchEntry {
@@ -40,9 +77,9 @@ struct BatchEntry {
 /// The entries of a batch in the order of `names`: what listModels lists,
 /// with each name that gives no model in its place, so that progress lines
 /// and the summary count the same entries.
-std::vector<BatchEntry> listBatch(const std::vector<std::string>& names);
+std::vector<BatchEntry> listBatch(const std::vector<std::string>& names, const Listing& listing = {});
 
-/// Reads the model the user named, exactly as named: a regular file, or a
+/// Reads the 3DS model the user named, exactly as named: a regular file, or a
 /// pipe (a FIFO, /dev/stdin, <(...)), which is read as a stream the user
 /// chose, up to the end of its first chunk; a FIFO's open waits for its
 /// writer. Maps of a piped model are not found: it has no directory of its

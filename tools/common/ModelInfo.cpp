@@ -2,21 +2,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "kv248/model/Model3dsFile.h"
 #include "kv248/model/PreparedModel.h"
 
 namespace kv248::tools {
 
-ModelSummary summariseModel(const Model3dsFile& file, const PreparedModel& prepared, const std::vector<bool>& readable,
-                            std::vector<std::string> warnings)
+std::vector<ModelSummary::Object> objectsOf(const Model3dsFile& file)
+{
+    std::vector<ModelSummary::Object> objects;
+    for (const Model_3DS::Mesh& mesh : file.meshes)
+        objects.push_back({mesh.name, mesh.vertexCount, mesh.faceIndexCount / 3});
+    return objects;
+}
+
+std::vector<ModelSummary::Object> objectsOf(const PreparedModel& prepared)
+{
+    std::vector<ModelSummary::Object> objects;
+    for (const PreparedModel::Mesh& mesh : prepared.meshes)
+        objects.push_back({mesh.name, static_cast<long long>(mesh.vertexCount()),
+                           static_cast<long long>(mesh.indices.size() / 3)});
+    return objects;
+}
+
+ModelSummary summariseModel(std::vector<ModelSummary::Object> objects, const PreparedModel& prepared,
+                            const std::vector<bool>& readable, std::vector<std::string> warnings)
 {
     ModelSummary summary;
-    // Its objects as the file holds them, its materials as they are drawn:
-    // a map counts as missing when it does not show (not found, or not an
-    // image).
-    for (const Model_3DS::Mesh& mesh : file.meshes)
-        summary.objects.push_back({mesh.name, mesh.vertexCount, mesh.faceIndexCount / 3});
+    summary.objects = std::move(objects);
+    // Its materials as they are drawn: a map counts as missing when it does
+    // not show (not found, or not an image).
     for (std::size_t i = 0; i < prepared.materials.size(); ++i) {
         const PreparedModel::Material& material = prepared.materials[i];
         ModelSummary::MaterialInfo info;
@@ -32,14 +48,14 @@ ModelSummary summariseModel(const Model3dsFile& file, const PreparedModel& prepa
     return summary;
 }
 
-ModelSummary summariseModel(const Model3dsFile& file, const PreparedModel& prepared)
+ModelSummary summariseModel(std::vector<ModelSummary::Object> objects, const PreparedModel& prepared)
 {
     const std::vector<bool> readable = prepared.readableMaps();
     std::vector<std::string> warnings = prepared.warnings;
     for (std::size_t i = 0; i < prepared.materials.size(); ++i)
         if (!prepared.materials[i].map.path.empty() && !readable[i])
             warnings.push_back(prepared.materials[i].unreadableMapWarning());
-    return summariseModel(file, prepared, readable, std::move(warnings));
+    return summariseModel(std::move(objects), prepared, readable, std::move(warnings));
 }
 
 std::string describeModel(const std::string& name, const ModelSummary& summary)

@@ -14,7 +14,7 @@ namespace kv248::tools {
 
 /// What the tools know of the model they show.
 struct ModelSummary {
-    /// One object of the file.
+    /// One object of the file: a 3DS mesh, or a glTF node with a mesh.
     struct Object {
         std::string name;
         long long vertices = 0;
@@ -36,16 +36,24 @@ struct ModelSummary {
     std::vector<std::string> warnings;
 };
 
-/// The summary of a file and its preparation. `readable` tells per
-/// material whether its map shows (PreparedModel::readableMaps, or the
-/// textures a ModelNode made); `warnings` are the lines to say about its
-/// maps (PreparedModel::warnings with the unreadable maps', or
-/// ModelNode::warnings).
-ModelSummary summariseModel(const Model3dsFile& file, const PreparedModel& prepared, const std::vector<bool>& readable,
-                            std::vector<std::string> warnings);
+/// The objects of a 3DS file as it holds them: their vertices and faces
+/// before the preparation splits and trims them.
+std::vector<ModelSummary::Object> objectsOf(const Model3dsFile& file);
+
+/// The objects of a prepared model, as it draws them: a glTF file's, whose
+/// meshes are read straight into it.
+std::vector<ModelSummary::Object> objectsOf(const PreparedModel& prepared);
+
+/// The summary of a model's objects (objectsOf) and its preparation.
+/// `readable` tells per material whether its map shows
+/// (PreparedModel::readableMaps, or the textures a ModelNode made);
+/// `warnings` are the lines to say about it (PreparedModel::warnings with
+/// the unreadable maps', or ModelNode::warnings).
+ModelSummary summariseModel(std::vector<ModelSummary::Object> objects, const PreparedModel& prepared,
+                            const std::vector<bool>& readable, std::vector<std::string> warnings);
 
 /// The summary without GL: maps are decoded to tell whether they show.
-ModelSummary summariseModel(const Model3dsFile& file, const PreparedModel& prepared);
+ModelSummary summariseModel(std::vector<ModelSummary::Object> objects, const PreparedModel& prepared);
 
 /// Lines that tell what a model holds: a first line with the totals, one
 /// per object (vertex and face counts), one per material (diffuse colour,

@@ -29,8 +29,9 @@ int main(int argc, char** argv)
                 "material per 3DS material with its colour, map, transparency and two-sidedness, +Y up, units "
                 "kept.",
                 "OUT.glb holds everything, images included; OUT.gltf is JSON with OUT.bin and the images (PNG or "
-                "JPEG) beside it. With -o DIR, every model (a directory stands for its .3ds files in name order) "
-                "becomes DIR/MODEL.glb (or .gltf with --format gltf), with a progress line for each and a summary; DIR is "
+                "JPEG) beside it. With -o DIR, every model (a directory stands for its .3ds files in name order; "
+                "with -r, its subdirectories' too) becomes DIR/MODEL.glb (or .gltf with --format gltf), with a "
+                "progress line for each and a summary; DIR is "
                 "made when missing, and a trailing slash (-o DIR/, or OUT/ after one model) marks a directory. "
                 "Nothing is left half written: every file appears whole or not at all. A map that is missing or "
                 "cannot be read is a warning; the material keeps its colour.\n"
@@ -46,6 +47,10 @@ int main(int argc, char** argv)
         ->check(nonEmpty());
     app.add_option("-o,--output", output, "The directory to write into (or, for one model, the file)")
         ->check(fileName());
+    // Its listing takes 3DS files alone: it writes glTF, and refuses to read it.
+    Listing listing;
+    listing.gltf = false;
+    app.add_flag("-r,--recursive", listing.recursive, "Take the models of directories' subdirectories too");
     app.add_option("--format", format, "What -o DIR gets: glb (default) or gltf")
         ->check(CLI::IsMember({"glb", "gltf"}));
     std::vector<std::string> texturePaths;
@@ -82,7 +87,7 @@ int main(int argc, char** argv)
         return exitBadInput;
     }
 
-    const std::vector<BatchEntry> entries = listBatch(inputs);
+    const std::vector<BatchEntry> entries = listBatch(inputs, listing);
     bool anyModel = false;
     for (const BatchEntry& entry : entries) {
         if (!entry.problem.empty())

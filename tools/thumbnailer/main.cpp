@@ -1,4 +1,4 @@
-// kv248-thumbnailer -s SIZE INPUT OUTPUT: a 3DS model as a PNG thumbnail
+// kv248-thumbnailer -s SIZE INPUT OUTPUT: a 3DS or glTF model as a PNG thumbnail
 // with a transparent background, as file managers call thumbnailers.
 
 #include <string>
@@ -13,8 +13,9 @@ int main(int argc, char** argv)
     using namespace kv248::tools;
     constexpr const char* program = "kv248-thumbnailer";
     ToolCli cli(program,
-                "Writes a thumbnail of a 3DS model: a square PNG of SIZE pixels a side, the model framed, lit and seen "
-                "from a little above, on a transparent background. File managers call it through kv248.thumbnailer.");
+                "Writes a thumbnail of a 3DS or glTF model: a square PNG of SIZE pixels a side, the model framed, lit "
+                "and seen from a little above, on a transparent background. File managers call it through "
+                "kv248.thumbnailer.");
     CLI::App& app = cli.app();
     int size = 256;
     std::string input;
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
     app.add_option("-s,--size", size, "The side of the thumbnail in pixels, 1 to 4096 (default 256)")
         ->check(finiteNumber())
         ->check(CLI::Range(1, 4096));
-    app.add_option("input", input, "The 3DS model")->required()->check(nonEmpty());
+    app.add_option("input", input, "The model: a 3DS file, or a glTF file (.glb, .gltf)")->required()->check(nonEmpty());
     app.add_option("output", output, "The PNG to write")->required()->check(nonEmpty());
     ViewOptions view;
     // Turned a little, so that a box shows two sides and its top.

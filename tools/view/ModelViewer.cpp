@@ -85,9 +85,9 @@ ModelViewer::Stamp ModelViewer::stampOf(const std::string& path)
     return stamp;
 }
 
-ModelViewer::ModelViewer(std::string program, ViewOptions options)
-    : program_(std::move(program)), options_(std::move(options)), background_(options_.background),
-      camera_(options_.camera())
+ModelViewer::ModelViewer(std::string program, ViewOptions options, Listing listing)
+    : program_(std::move(program)), options_(std::move(options)), listing_(listing),
+      background_(options_.background), camera_(options_.camera())
 {
     // The shell's keys steer the field of view from the one asked for.
     giveShellView();
@@ -121,10 +121,32 @@ void ModelViewer::giveShellView() const
     app::yOffset = camera_.yOffset;
 }
 
+bool ModelViewer::readFirstShowable(const std::vector<std::string>& models, std::vector<std::string>& problems)
+{
+    readAhead_.reset();
+    std::vector<std::string> reasons;
+    for (const std::string& path : models) {
+        // Taken before the read, as show takes it: a change while it reads
+        // makes the first show read the file again.
+        const Stamp stamp = stampOf(path);
+        auto model = std::make_unique<LoadedModel>();
+        std::string error;
+        if (readShowableModel(path, options_.texturePaths, *model, error)) {
+            readAhead_ = std::move(model);
+            readAheadPath_ = path;
+            readAheadStamp_ = stamp;
+            return true;
+        }
+        reasons.push_back(error);
+    }
+    problems.insert(problems.end(), reasons.begin(), reasons.end());
+    return false;
+}
+
 std::size_t ModelViewer::open(const std::vector<std::string>& names)
 {
     std::vector<std::string> problems;
-    std::vector<std::string> models = listModels(names, problems);
+    std::vector<std::string> models = listModels(names, problems, listing_);
     for (const std::string& problem : problems)
         report(program_, problem);
     if (models.empty())
@@ -148,7 +170,14 @@ bool ModelViewer::show(std::size_t index)
     release();
     // The model scene's background, whether or not the model shows.
     ModelScene::setUpGL(background_);
-    shown_ = showModel(path, options_, problem_);
+    std::unique_ptr<LoadedModel> readAhead;
+    if (readAhead_ && readAheadPath_ == path)
+        readAhead = std::move(readAhead_);
+    // A pipe has no stamp: it is read once, and what was read is shown.
+    if (readAhead && readAheadStamp_ == loaded_)
+        shown_ = showModel(path, std::move(*readAhead), options_);
+    else
+        shown_ = showModel(path, options_, problem_);
     camera_.up = options_.upFor(path);
     if (shown_) {
         // Said once a run: coming back to the model says nothing again.

@@ -14,11 +14,13 @@
 #include <set>
 
 #include "Message.h"
+#include "ModelFile.h"
 #include "ViewOptions.h"
 #include "kv248/view/OrbitCamera.h"
 
 namespace kv248::tools {
 
+struct LoadedModel;
 struct ShownModel;
 
 /// The bindings, as --help and 'h' print them.
@@ -44,15 +46,23 @@ extern const char* const viewerBindings;
 /// "jeep1.3ds — 2/17". Needs the GL context current from open on.
 class ModelViewer {
 public:
-    /// A viewer that says its problems as `program`, and shows models as
+    /// A viewer that says its problems as `program`, shows models as
     /// `options` ask (maps' folders, the camera it starts with and comes
-    /// back to).
-    explicit ModelViewer(std::string program, ViewOptions options = {});
+    /// back to), and lists the directories it is given as `listing` asks
+    /// (their subdirectories too, or not).
+    explicit ModelViewer(std::string program, ViewOptions options = {}, Listing listing = {});
     ~ModelViewer();
 
+    /// Reads `models` without GL, in order, until one can be shown, and
+    /// keeps that one for its first show (unless its file changes
+    /// meanwhile), so that it is not read twice: how a program tells,
+    /// before any window opens, that none of its files can be shown. False
+    /// when none can, with each one's reason in `problems`, one line each
+    /// and in order; `problems` is left as it was otherwise.
+    bool readFirstShowable(const std::vector<std::string>& models, std::vector<std::string>& problems);
     /// Replaces the list by the models that names stand for (files, and the
-    /// 3DS files of directories: listModels), saying on standard error what
-    /// cannot be used, and shows the first. Returns the number of models.
+    /// model files of directories: listModels), saying on standard error
+    /// what cannot be used, and shows the first. Returns the number of models.
     std::size_t open(const std::vector<std::string>& names);
     /// Shows the model at index (within the list); false when it cannot be.
     bool show(std::size_t index);
@@ -113,6 +123,12 @@ private:
 
     std::string program_;
     ViewOptions options_;
+    Listing listing_;
+    /// The model readFirstShowable read, its path and its file's stamp
+    /// before the read: shown as it is when that file is shown unchanged.
+    std::unique_ptr<LoadedModel> readAhead_;
+    std::string readAheadPath_;
+    Stamp readAheadStamp_;
     Vec3 background_;
     bool helpShown_ = false;
     bool frameRateShown_ = false;

@@ -1,9 +1,10 @@
-// kv248-view: 3DS models, framed and lit, on a turntable in the viewer's
-// window; or, with --info, what a model holds, without a window.
+// kv248-view: 3DS and glTF models, framed and lit, on a turntable in the
+// viewer's window; or, with --info, what a model holds, without a window.
 
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GlfwShell.h"
@@ -12,8 +13,6 @@
 #include "ModelViewer.h"
 #include "ShownModel.h"
 #include "ToolCli.h"
-#include "kv248/model/Model3dsFile.h"
-#include "kv248/model/PreparedModel.h"
 #include "kv248/platform/PathNames.h"
 
 namespace {
@@ -26,10 +25,10 @@ constexpr int maxWindowSide = 16384;
 
 // What each model holds, on standard output; no window is opened, and no GL
 // is needed: the file is read and its maps decoded without it.
-int printInfo(const std::vector<std::string>& names, const ViewOptions& view)
+int printInfo(const std::vector<std::string>& names, const ViewOptions& view, const Listing& listing)
 {
     std::vector<std::string> problems;
-    const std::vector<std::string> models = listModels(names, problems);
+    const std::vector<std::string> models = listModels(names, problems, listing);
     for (const std::string& problem : problems)
         report(program, problem);
     if (models.empty())
@@ -37,14 +36,13 @@ int printInfo(const std::vector<std::string>& names, const ViewOptions& view)
     int result = problems.empty() ? exitDone : exitBadInput;
     for (const std::string& model : models) {
         std::string error;
-        Model3dsFile file;
-        PreparedModel prepared;
-        if (!readShowableModel(model, view.texturePaths, file, prepared, error)) {
+        LoadedModel loaded;
+        if (!readShowableModel(model, view.texturePaths, loaded, error)) {
             report(program, error);
             result = exitBadInput;
             continue;
         }
-        std::fputs(describeModel(model, summariseModel(file, prepared)).c_str(), stdout);
+        std::fputs(describeModel(model, summariseModel(std::move(loaded.objects), loaded.prepared)).c_str(), stdout);
     }
     return result;
 }
@@ -59,14 +57,17 @@ double monotonicSeconds()
 int main(int argc, char** argv)
 {
     ToolCli cli(program,
-                "Shows 3DS models on a turntable, framed and lit. A directory stands for its .3ds files in name "
-                "order; Page Down and Page Up step through them.",
+                "Shows 3DS and glTF models (.3ds, .glb, .gltf) on a turntable, framed and lit. A directory stands "
+                "for its model files in name order (with -r, its subdirectories' too); Page Down and Page Up step "
+                "through them.",
                 viewerBindings);
     CLI::App& app = cli.app();
     std::vector<std::string> names;
     bool info = false;
     std::string resolution = "1000,700";
-    app.add_option("models", names, "3DS models, or directories of them")->required()->check(nonEmpty());
+    app.add_option("models", names, "3DS or glTF models, or directories of them")->required()->check(nonEmpty());
+    Listing listing;
+    app.add_flag("-r,--recursive", listing.recursive, "Take the models of directories' subdirectories too");
     app.add_option("--resolution", resolution, "The window's size in pixels, W,H (default 1000,700)")
         ->check(pictureSize(maxWindowSide, ','));
     ViewOptions view;
@@ -77,19 +78,25 @@ int main(int argc, char** argv)
     if (parsed >= 0)
         return parsed;
     if (info)
-        return printInfo(names, view);
+        return printInfo(names, view, listing);
 
-    // Files that cannot be opened are told apart before any window opens;
-    // whether a file holds a model is known only once it is loaded, which
-    // needs the GL context.
+    // What cannot be shown is told before any window opens: files that
+    // cannot be opened, and, when no file reads as a model (read without GL,
+    // up to the first that does), every file's reason.
     std::vector<std::string> problems;
-    const std::vector<std::string> models = listModels(names, problems);
+    const std::vector<std::string> models = listModels(names, problems, listing);
     for (const std::string& problem : problems)
         cli.report(problem);
     if (models.empty())
         return exitBadInput;
+    ModelViewer viewer(program, view, listing);
+    std::vector<std::string> unshowable;
+    if (!viewer.readFirstShowable(models, unshowable)) {
+        for (const std::string& problem : unshowable)
+            cli.report(problem);
+        return exitBadInput;
+    }
 
-    ModelViewer viewer(program, view);
     app::GlfwShellSettings settings;
     parsePictureSize(resolution, maxWindowSide, settings.width, settings.height, ',');
     settings.samples = view.samples;
