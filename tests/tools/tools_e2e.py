@@ -26,6 +26,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zlib
 
@@ -1626,6 +1627,281 @@ def thumbnailer_mime_type_tells_models_from_roms_by_content(paths):
             kind = result.stdout.decode().strip()
             if (kind == "model/x-3ds") != ours:
                 raise Failure("%s is %r" % (name, kind))
+
+
+# glTF in the tools, and the listing of folders with -r.
+#
+# Real 3DS files from the shared sample models, converted by the real
+# kv248-convert, are the glTF files these cases read.
+
+SHARED_MODELS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                              "..", "..", "..", "shared", "models"))
+# Models whose pictures show maps of each kind (JPEG, BMP), transparency and
+# a map's tiling, offset and rotation.
+ROUND_TRIP_MODELS = [
+    os.path.join("assimp-nonbsd", "jeep1.3ds"),
+    os.path.join("assimp-nonbsd", "mar_rifle.3ds"),
+    os.path.join("assimp", "cubes_with_alpha.3DS"),
+    os.path.join("online3dviewer", "cube_with_texture_transformations.3ds"),
+]
+
+
+def shared_model(name):
+    path = os.path.join(SHARED_MODELS, name)
+    if not os.path.exists(path):
+        raise Skip("the shared sample models are not beside the repository: " + SHARED_MODELS)
+    return path
+
+
+def converted(paths, model, out):
+    """out, written from model by the real kv248-convert."""
+    if paths.convert == "none":
+        raise Skip("kv248-convert is not built")
+    result = run_for_failure([paths.convert, model, out], without_display())
+    if result.returncode != 0 or not os.path.exists(out):
+        raise Failure("kv248-convert %s %s: exit code %d, %r" % (model, out, result.returncode, result.stderr))
+    return out
+
+
+def snapshot_gltf_converted_from_3ds_gives_the_3ds_picture(paths):
+    """A 3DS model and its .glb and .gltf, as kv248-convert writes them, give
+    the same picture within --ref's tolerance, seen from two sides; the
+    suffix is told in any letter case."""
+    with Scratch() as scratch:
+        for name in ROUND_TRIP_MODELS:
+            model = shared_model(name)
+            stem = os.path.splitext(os.path.basename(model))[0]
+            forms = [converted(paths, model, scratch.file(stem + ".glb")),
+                     converted(paths, model, scratch.file(stem + ".gltf"))]
+            shouting = scratch.file(stem + "-upper.GLB")
+            shutil.copy(forms[0], shouting)
+            forms.append(shouting)
+            for angle in ("30", "210"):
+                reference = scratch.file("%s-%s.png" % (stem, angle))
+                shown = run_for_failure([paths.snapshot, "--model", model, "--angle", angle, "-o", reference],
+                                        without_display())
+                if shown.returncode != 0:
+                    raise Failure("%s: exit code %d, %r" % (model, shown.returncode, shown.stderr))
+                if not ModelPicture(*read_png(reference)).framed():
+                    raise Failure("%s is not framed: the comparison would prove nothing" % model)
+                for gltf in forms:
+                    out = scratch.file("%s-%s.png" % (os.path.basename(gltf), angle))
+                    result = run_for_failure([paths.snapshot, "--model", gltf, "--angle", angle, "--ref", reference,
+                                              "-o", out], without_display())
+                    if result.returncode != 0 or result.stdout or result.stderr:
+                        raise Failure("%s at %s degrees: exit code %d, %r" % (
+                            gltf, angle, result.returncode, result.stderr.decode(errors="replace")))
+        # What --info and the viewer's counts tell: the objects and faces of the 3DS file.
+        jeep = shared_model(ROUND_TRIP_MODELS[0])
+        glb = scratch.file("jeep1.glb")
+        told = {}
+        for path in (jeep, glb):
+            info = run_for_failure([paths.view, "--info", path], without_display())
+            if info.returncode != 0 or info.stderr:
+                raise Failure("kv248-view --info %s: exit code %d, %r" % (path, info.returncode, info.stderr))
+            told[path] = info.stdout.decode().splitlines()
+        objects = [[re.sub(r"\d+ vertices, ", "", line) for line in told[p] if line.startswith("  object ")]
+                   for p in (jeep, glb)]
+        if len(objects[0]) != 7 or objects[0] != objects[1] or "  missing maps: none" not in told[glb]:
+            raise Failure("the .glb is told as %r, the 3DS file as %r" % (told[glb], told[jeep]))
+
+
+def damaged_gltf_files(paths, scratch):
+    """(file, the reason after "PATH: ", or None for "cannot read PATH: ...")
+    for files named as glTF that hold none to show."""
+    rifle = converted(paths, paths.rifle, scratch.file("rifle.glb"))
+    with open(rifle, "rb") as f:
+        good = f.read()
+    text = converted(paths, paths.rifle, scratch.file("lost.gltf"))
+    os.remove(scratch.file("lost.bin"))
+    with open(paths.rifle, "rb") as f:
+        three_ds_bytes = f.read()
+    contents = [
+        ("truncated.glb", good[:len(good) // 2], None),
+        ("header-only.GLB", good[:12], None),
+        # The JSON chunk says it is longer than the file.
+        ("long-chunk.glb", good[:12] + struct.pack("<I", 0x7FFFFFF0) + good[16:64], None),
+        ("3ds-inside.glb", three_ds_bytes, None),
+        ("empty.gltf", b"", None),
+        ("not-json.gltf", b"{\"asset\": [", None),
+        ("no-mesh.gltf", b'{"asset": {"version": "2.0"}}', "no triangles to show (no triangle mesh in its scene)"),
+    ]
+    files = []
+    for name, data, reason in contents:
+        with open(scratch.file(name), "wb") as f:
+            f.write(data)
+        files.append((scratch.file(name), reason))
+    files.append((text, None))  # its buffer is missing
+    return files
+
+
+def refusal(program, path, reason):
+    if reason:
+        return program + ": " + path + ": " + reason
+    return re.compile(re.escape(program + ": cannot read " + path + ": ") + r"\S.*")
+
+
+def snapshot_damaged_gltf_is_refused_in_one_line(paths):
+    """Exit 2 and one line for each, from every tool that reads models, and
+    nothing written; a FIFO named .glb is refused without a wait."""
+    with Scratch() as scratch:
+        out = scratch.file("never.png")
+        fifo = scratch.file("fifo.glb")
+        os.mkfifo(fifo)
+        files = damaged_gltf_files(paths, scratch)
+        files.append((fifo, "cannot read %s: glTF is read from files, not from a pipe" % fifo))
+        for path, reason in files:
+            for command in ([paths.snapshot, "--model", path, "-o", out],
+                            [paths.thumbnailer, "-s", "64", path, out],
+                            [paths.view, "--info", path]):
+                program = os.path.basename(command[0])
+                line = program + ": " + reason if path == fifo else refusal(program, path, reason)
+                try:
+                    expect_failure(run_for_failure(command, without_display()), 2, [line])
+                except Failure as failure:
+                    raise Failure("%s: %s" % (" ".join(command), failure))
+                if os.path.exists(out):
+                    raise Failure("%s wrote a picture" % " ".join(command))
+
+
+def view_only_bad_files_exit_2_without_a_window(paths):
+    """Each file's reason in its order, exit 2, and no window: without a
+    display, trying to open one would fail with another line."""
+    with Scratch() as scratch:
+        files = dict((os.path.basename(path), (path, reason)) for path, reason in damaged_gltf_files(paths, scratch))
+        truncated, no_mesh = files["truncated.glb"], files["no-mesh.gltf"]
+        names = [paths.not_3ds, truncated[0], no_mesh[0]]
+        lines = [refusal("kv248-view", paths.not_3ds, NO_TRIANGLES[2:-1])] \
+            + [refusal("kv248-view", path, reason) for path, reason in (truncated, no_mesh)]
+        expect_failure(run_for_failure([paths.view] + names, without_display()), 2, lines)
+        # A folder of them, walked with -r, is the same.
+        bad = scratch.file("bad")
+        os.makedirs(os.path.join(bad, "deeper"))
+        shutil.copy(paths.not_3ds, os.path.join(bad, "a.3ds"))
+        shutil.copy(truncated[0], os.path.join(bad, "deeper", "b.glb"))
+        expect_failure(run_for_failure([paths.view, "-r", bad], without_display()), 2,
+                       [refusal("kv248-view", os.path.join(bad, "a.3ds"), NO_TRIANGLES[2:-1]),
+                        refusal("kv248-view", os.path.join(bad, "deeper", "b.glb"), None)])
+
+
+def model_tree(paths, scratch):
+    """models/a.3ds, models/sub/B.GLB (made by kv248-convert) and
+    models/sub/deeper/c.3DS: a folder with a nested one, two levels deep."""
+    top = scratch.file("models")
+    os.makedirs(os.path.join(top, "sub", "deeper"))
+    shutil.copy(paths.rifle, os.path.join(top, "a.3ds"))
+    shutil.copy(os.path.join(os.path.dirname(paths.rifle), "m_rifl.bmp"), top)
+    converted(paths, paths.rifle, os.path.join(top, "sub", "B.GLB"))
+    shutil.copy(paths.cube_without_map, os.path.join(top, "sub", "deeper", "c.3DS"))
+    return top
+
+
+def snapshot_recursive_batches_walk_subdirectories(paths):
+    """-r takes the models of subdirectories too, glTF among them, in
+    kv248-snapshot and kv248-convert; kv248-convert takes 3DS alone."""
+    with Scratch() as scratch:
+        top = model_tree(paths, scratch)
+        for recursive, pictures in ((False, ["a.png"]), (True, ["B.png", "a.png", "c.png"])):
+            out = scratch.file("pictures-%s" % recursive)
+            result = run_for_failure([paths.snapshot] + (["-r"] if recursive else []) + ["-o", out + "/", top],
+                                     without_display())
+            warnings = result.stderr.decode(errors="replace").splitlines()
+            if result.returncode != 0 or not all(MISSING_MAP.fullmatch(w) for w in warnings) \
+                    or sorted(os.listdir(out)) != pictures:
+                raise Failure("-r %s: exit code %d, %r, wrote %s" % (recursive, result.returncode, result.stderr,
+                                                                      os.listdir(out) if os.path.isdir(out) else []))
+            for picture in pictures:
+                shown = ModelPicture(*read_png(os.path.join(out, picture)))
+                if not shown.framed():
+                    raise Failure("%s: %s" % (picture, shown.describe()))
+        out = scratch.file("converted")
+        result = run_for_failure([paths.convert, "-r", "-o", out + "/", top], without_display())
+        if result.returncode != 0 or sorted(os.listdir(out)) != ["a.glb", "c.glb"]:
+            raise Failure("kv248-convert -r: exit code %d, %r, wrote %s" % (result.returncode, result.stderr,
+                                                                            os.listdir(out)))
+        glb = os.path.join(top, "sub", "B.GLB")
+        expect_failure(run_for_failure([paths.convert, glb, scratch.file("again.glb")], without_display()), 2,
+                       ["kv248-convert: %s: a glTF file; only 3DS files are read here" % glb])
+
+
+def view_recursive_lists_subfolders_and_shows_gltf(paths):
+    with Scratch() as scratch:
+        top = model_tree(paths, scratch)
+        viewer = ModelViewer(paths.view, paths.close_request, ["-r", top])
+        try:
+            viewer.wait_for_title(title_of("a.3ds", 1, 3))
+            viewer.wait_for_model("the rifle", ModelPicture.framed)
+            viewer.keys("Next")
+            viewer.wait_for_title(title_of("B.GLB", 2, 3))
+            viewer.wait_for_model("the rifle from its .glb", ModelPicture.framed)
+            viewer.keys("Next")
+            viewer.wait_for_title(title_of("c.3DS", 3, 3))
+            viewer.keys("Escape")
+            viewer.wait_for_exit()
+        finally:
+            viewer.stop()
+
+
+def view_a_model_from_a_pipe_is_read_once_and_shown(paths):
+    """A FIFO's model is read before the window opens, to know it shows, and
+    that reading is what is shown: a second open would wait for a writer
+    that is gone."""
+    with Scratch() as scratch:
+        fifo = scratch.file("model")
+        os.mkfifo(fifo)
+
+        def write():
+            with open(fifo, "wb") as f, open(paths.rifle, "rb") as model:
+                f.write(model.read())
+        writer = threading.Thread(target=write, daemon=True)
+        writer.start()
+        viewer = ModelViewer(paths.view, paths.close_request, [fifo])
+        try:
+            viewer.wait_for_title(title_of("model", 1, 1))
+            viewer.wait_for_model("the rifle", ModelPicture.framed)
+            viewer.keys("Escape")
+            viewer.wait_for_exit()
+        finally:
+            viewer.stop()
+        writer.join(timeout=WAIT)
+
+
+def thumbnailer_system_mime_types_of_3ds_and_gltf_reach_it(paths):
+    """On an installed prefix, with the system's own MIME database, a real
+    .3ds, and the .glb and .gltf kv248-convert makes of it, are of types the
+    thumbnailer's entry lists, and its Exec line makes each a thumbnail."""
+    if shutil.which("xdg-mime") is None or shutil.which("gio") is None:
+        raise Failure("xdg-mime and gio are needed (xdg-utils, libglib2.0-bin)")
+    with Installed(paths.build) as installed:
+        files = installed.scratch
+        entry = os.path.join(installed.prefix, "share", "thumbnailers", "kv248.thumbnailer")
+        with open(entry) as f:
+            listed = [line[len("MimeType="):].strip().split(";") for line in f if line.startswith("MimeType=")][0]
+        model = shared_model(os.path.join("assimp-nonbsd", "jeep1.3ds"))
+        names = [files.file("jeep1.3ds")]
+        shutil.copy(model, names[0])
+        shutil.copy(os.path.join(os.path.dirname(model), "jeep1.jpg"), files.file("jeep1.jpg"))
+        names += [converted(paths, model, files.file("jeep1.glb")),
+                  converted(paths, model, files.file("jeep-text.gltf"))]
+        env = dict(without_display(), XDG_CURRENT_DESKTOP="GNOME",
+                   XDG_DATA_DIRS=os.path.join(installed.prefix, "share") + ":/usr/share",
+                   XDG_DATA_HOME=files.file("no-home"))
+        kinds = {}
+        for name in names:
+            result = run_for_failure(["xdg-mime", "query", "filetype", name], env)
+            kind = result.stdout.decode().strip()
+            if result.returncode != 0 or kind not in listed:
+                raise Failure("%s is %r, which the thumbnailer's entry (%s) does not list" % (name, kind, listed))
+            kinds[kind] = name
+            out = files.file(os.path.basename(name) + ".png")
+            words = [w.replace("%s", "128").replace("%i", name).replace("%o", out)
+                     for w in shlex.split(exec_line(entry))]
+            made = run_for_failure(words, without_display())
+            if made.returncode != 0 or made.stdout or made.stderr:
+                raise Failure("%s: %d, %r" % (words, made.returncode, made.stderr))
+            thumbnail_is_right(out, 128)
+        if sorted(kinds) != ["model/gltf+json", "model/gltf-binary", "model/x-3ds"]:
+            raise Failure("the files are of types %s" % sorted(kinds))
 
 
 # view_left_arrow_pans_and_escape_quits is view.leftArrowPansAndEscapeQuits.

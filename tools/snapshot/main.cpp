@@ -1,4 +1,4 @@
-// kv248-snapshot: the demonstration scene, or 3DS models framed as kv248-view
+// kv248-snapshot: the demonstration scene, or 3DS and glTF models framed as kv248-view
 // shows them, rendered without a display and written as PNGs. Many models
 // are rendered in one process with one GL context.
 
@@ -34,12 +34,13 @@ int main(int argc, char** argv)
 {
     using namespace kv248;
     ToolCli cli(program,
-                "Renders the demonstration scene, or 3DS models framed and lit as kv248-view shows them, without a "
-                "display, and writes PNG pictures.",
+                "Renders the demonstration scene, or 3DS and glTF models framed and lit as kv248-view shows them, "
+                "without a display, and writes PNG pictures.",
                 "With no model, the picture is the demonstration scene. One model gives the picture -o names, a "
-                "name ending in .png; several models, or a directory (its .3ds files in name order), give one "
-                "picture each, MODEL.png in the directory -o names (made when missing; a trailing slash, -o DIR/, "
-                "marks a directory for one model too), with a progress line for each and a summary.\n"
+                "name ending in .png; several models, or a directory (its .3ds, .glb and .gltf files in name order; "
+                "with -r, its subdirectories' too), give one picture each, MODEL.png in the directory -o names "
+                "(made when missing; a trailing slash, -o DIR/, marks a directory for one model too), with a "
+                "progress line for each and a summary.\n"
                 "Examples:\n"
                 "  kv248-snapshot --model jeep1.3ds -o jeep1.png\n"
                 "  kv248-snapshot -o pictures/ models/*.3ds\n");
@@ -50,9 +51,11 @@ int main(int argc, char** argv)
     std::string size = "256x256";
     long frames = 30;
     double angle = 0.0;
-    app.add_option("--model", model, "A 3DS model to render (the same as naming it after the options)")
+    app.add_option("--model", model, "A 3DS or glTF model to render (the same as naming it after the options)")
         ->check(fileName());
-    app.add_option("models", models, "3DS models, or directories of them")->check(nonEmpty());
+    app.add_option("models", models, "3DS or glTF models, or directories of them")->check(nonEmpty());
+    Listing listing;
+    app.add_flag("-r,--recursive", listing.recursive, "Take the models of directories' subdirectories too");
     app.add_option("-o,--output", output, "The PNG to write, or the directory for several")
         ->required()
         ->check(fileName());
@@ -133,7 +136,7 @@ int main(int argc, char** argv)
                    + (kept ? "; where, in " + differencePath : "; the difference could not be written: " + why));
         return int(exitFailed);
     };
-    const std::vector<BatchEntry> entries = listBatch(names);
+    const std::vector<BatchEntry> entries = listBatch(names, listing);
     bool anyModel = false;
     for (const BatchEntry& entry : entries) {
         if (!entry.problem.empty())
