@@ -1904,6 +1904,475 @@ def thumbnailer_system_mime_types_of_3ds_and_gltf_reach_it(paths):
             raise Failure("the files are of types %s" % sorted(kinds))
 
 
+# ---------------------------------------------------------------------------
+# Display keys and flags: what each key of the viewer and each display flag
+# of the pictures shows, told from the picture by where it changes and in
+# what colour, so that a key or a flag that does another's job is caught too.
+
+TENTH = 25  # a channel that moves by more than this has changed, as --ref counts it
+SIDE_ON = ["--camera-azimuth-angle", "90"]  # the rifle's length across the picture
+LIGHT = (0.86, 0.87, 0.89)  # the light background that d toggles with the dark one
+DARK = (41, 46, 56)  # the dark one in 8 bits
+
+
+class Scene(harness.PixelBox):
+    """An RGB picture of the model scene; its model is every pixel unlike the
+    top left corner, the background whatever its colour."""
+
+    def __init__(self, width, height, rgb):
+        self.width = width
+        self.height = height
+        self.rgb = rgb
+        corner = rgb[0:3]
+        self.model = set()
+        for i in range(0, len(rgb), 3):
+            if rgb[i:i + 3] != corner and max(abs(rgb[i + k] - corner[k]) for k in range(3)) > 2:
+                self.model.add(((i // 3) % width, (i // 3) // width))
+
+    def points(self):
+        return self.model
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.rgb[i:i + 3])
+
+    def tolerance(self):
+        """The suite's tolerance: a hundredth of the model's pixels."""
+        return len(self.model) // 100
+
+    def framed(self):
+        return ModelPicture.framed(self)
+
+    def describe(self):
+        return "%dx%d, corner %s, %d model pixels, box %s" % (
+            self.width, self.height, self.pixel(0, 0), len(self.model), self.box())
+
+
+def composited(width, height, rgba):
+    """An RGBA picture over the model scene's grey, as RGB."""
+    rgb = bytearray(3 * width * height)
+    for i in range(width * height):
+        alpha = rgba[4 * i + 3]
+        for k in range(3):
+            rgb[3 * i + k] = (rgba[4 * i + k] * alpha + BACKGROUND[k] * (255 - alpha) + 127) // 255
+    return width, height, bytes(rgb)
+
+
+def hue(rgb):
+    """The hue of a clear colour in degrees; None for a grey."""
+    r, g, b = rgb
+    high, low = max(rgb), min(rgb)
+    if high - low < 40:
+        return None
+    if high == r:
+        return 60.0 * (g - b) / (high - low) % 360
+    if high == g:
+        return 60.0 * (b - r) / (high - low) + 120
+    return 60.0 * (r - g) / (high - low) + 240
+
+
+def hue_near(rgb, *centres):
+    h = hue(rgb)
+    return h is not None and any(abs((h - c + 180) % 360 - 180) <= 25 for c in centres)
+
+
+class Change:
+    """The pixels of `after` that differ from `before` by more than a tenth in a channel."""
+
+    def __init__(self, before, after):
+        self.before = before
+        self.after = after
+        self.pixels = []
+        if (before.width, before.height) != (after.width, after.height):
+            raise Failure("%s, then %s: not one size" % (before.describe(), after.describe()))
+        a, b = before.rgb, after.rgb
+        for i in range(0, len(a), 3):
+            if a[i:i + 3] != b[i:i + 3] and max(abs(a[i + k] - b[i + k]) for k in range(3)) > TENTH:
+                self.pixels.append(((i // 3) % before.width, (i // 3) // before.width))
+
+    def beyond_tolerance(self):
+        return len(self.pixels) > self.before.tolerance()
+
+    def share(self, holds):
+        """The share of the changed pixels at which holds(x, y) is true."""
+        return sum(1 for x, y in self.pixels if holds(x, y)) / max(len(self.pixels), 1)
+
+    def colour_share(self, holds):
+        return self.share(lambda x, y: holds(self.after.pixel(x, y)))
+
+    def box(self):
+        xs = [x for x, _ in self.pixels]
+        ys = [y for _, y in self.pixels]
+        return min(xs), min(ys), max(xs), max(ys)
+
+    def uncovered(self):
+        """Model pixels that are background now."""
+        return len(self.before.model - self.after.model)
+
+    def describe(self):
+        if not self.pixels:
+            return "nothing changed (%s)" % self.before.describe()
+        return "%d pixels changed in %s (tolerance %d), %d uncovered; before %s; after %s" % (
+            len(self.pixels), self.box(), self.before.tolerance(), self.uncovered(),
+            self.before.describe(), self.after.describe())
+
+
+# What a change shows. Each takes a Change beyond the tolerance.
+
+def edges_over_faces(change):
+    # Lines on the faces, those of the outline reaching a little past it;
+    # nothing of the model turns to background.
+    before = change.before
+    return change.share(lambda x, y: (x, y) in before.model) >= 0.75 \
+        and len(change.after.model - before.model) > before.tolerance() and change.uncovered() <= before.tolerance()
+
+
+def edges_alone(change):
+    # Background inside the outline, not only at it, as smoothing would leave.
+    model = change.before.model
+    inside = [(x, y) for x, y in model - change.after.model
+              if all(p in model for p in ((x - 1, y), (x + 1, y), (x, y - 1), (x, y + 1)))]
+    return len(inside) > change.before.tolerance()
+
+
+def axes(change):
+    # The up axis green among them; normals are blue alone.
+    return change.colour_share(lambda rgb: hue_near(rgb, 0, 120, 240)) >= 0.5 \
+        and change.colour_share(lambda rgb: hue_near(rgb, 120)) >= 0.2
+
+
+def grid(change):
+    # Grey lines, most of them below the model's middle: on its ground.
+    middle = change.before.centre()[1]
+    return change.colour_share(lambda rgb: hue(rgb) is None) >= 0.9 \
+        and change.share(lambda x, y: y > middle) >= 0.66 and change.box()[3] > change.before.box()[3] + 10
+
+
+def bounding_box(change):
+    return change.colour_share(lambda rgb: hue_near(rgb, 39)) >= 0.5  # BoundsNode's orange
+
+
+def normals(change):
+    return change.colour_share(lambda rgb: hue_near(rgb, 240)) >= 0.5
+
+
+def shaded_otherwise(change):
+    # The same outline, other colours inside it.
+    return len(change.before.model ^ change.after.model) <= change.before.tolerance() \
+        and change.share(lambda x, y: (x, y) in change.before.model) >= 0.95
+
+
+def on_the_model(change):
+    def near_model(x, y):
+        return any((x + dx, y + dy) in change.before.model for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+    return change.share(near_model) == 1.0
+
+
+def dark_background(change):
+    return all(abs(a - b) <= 2 for a, b in zip(change.after.pixel(0, 0), DARK))
+
+
+def frame_rate(change):
+    after = change.after
+    return change.share(lambda x, y: x >= after.width // 2 and y < after.height // 4) == 1.0
+
+
+def counts(change):
+    after = change.after
+    return change.share(lambda x, y: y >= 3 * after.height // 4) == 1.0 and change.box()[0] <= 8
+
+
+def bindings(change):
+    left, top, _, bottom = change.box()
+    return left <= 8 and top <= 8 and bottom - top >= change.after.height // 2
+
+
+DISPLAY = [
+    # key, flag, model, what it shows, how that is seen
+    ("e", "--edges", "rifle", "edges over the faces", edges_over_faces),
+    ("w", "--wireframe", "rifle", "the edges alone", edges_alone),
+    ("x", "--axis", "rifle", "red, green and blue axes", axes),
+    ("g", "--grid", "rifle", "a grey grid on the ground", grid),
+    ("b", "--bbox", "rifle", "an orange box", bounding_box),
+    ("n", "--normals", "rifle", "blue normals", normals),
+    # The rifle's dark map looks much the same lit and unlit; the grey cube does not.
+    ("l", "--no-lighting", "cube_without_map", "the cube unlit, in its outline", shaded_otherwise),
+    ("t", "--no-textures", "rifle", "the rifle without its map, in its outline", shaded_otherwise),
+]
+
+VIEW_KEYS = [(key, model, [], what, shows) for key, _, model, what, shows in DISPLAY] + [
+    # key, model, the viewer's options, what it shows, how that is seen
+    ("d", "rifle", ["--bg-color", "%g,%g,%g" % LIGHT], "the dark background", dark_background),
+    ("z", "rifle", [], "the frame rate at the top right", frame_rate),
+    ("m", "rifle", [], "the counts at the bottom left", counts),
+    ("h", "rifle", [], "the bindings from the top left", bindings),
+    ("question", "rifle", [], "the bindings from the top left", bindings),
+]
+
+
+def scene_of(picture):
+    return Scene(picture.width, picture.height, picture.rgb)
+
+
+def settled(viewer, description, condition):
+    """The first picture, as a Scene, that holds condition once three
+    screenshots in a row, a while apart, are the same."""
+    previous = []
+    found = []
+
+    def check(picture):
+        if previous and previous[-1] != picture.rgb:
+            del previous[:]
+        previous.append(picture.rgb)
+        if len(previous) >= 3:
+            scene = scene_of(picture)
+            if condition(scene):
+                found[:] = [scene]
+                return True
+        time.sleep(0.1)
+        return False
+    viewer.wait_for_picture(description, check)
+    return found[0]
+
+
+def paused(viewer):
+    """The model framed, stopped with space, and the picture it stays at."""
+    viewer.wait_for_picture("the model framed", lambda p: scene_of(p).framed())
+    viewer.keys("space")
+    return settled(viewer, "the model stopped", Scene.framed)
+
+
+def wait_for_return(viewer, first, what):
+    def back(picture):
+        return (picture.width, picture.height) == (first.width, first.height) \
+            and not Change(first, scene_of(picture)).beyond_tolerance()
+    try:
+        viewer.wait_for_picture(what, back)
+    except Failure as failure:
+        last = viewer.shot()
+        raise Failure("%s; %s" % (failure, Change(first, scene_of(last)).describe() if last else ""))
+
+
+def view_display_keys_show_and_hide_what_they_name(paths):
+    """Each key, pressed on a stopped model, shows what it names; pressed
+    again, the first picture comes back. The rows that start alike share a
+    viewer, so a key that leaves anything else changed is caught by the next."""
+    starts = []
+    for _, model, options, _, _ in VIEW_KEYS:
+        if (model, options) not in starts:
+            starts.append((model, options))
+    for model, options in starts:
+        viewer = ModelViewer(paths.view, paths.close_request, SIDE_ON + options + [getattr(paths, model)])
+        try:
+            first = paused(viewer)
+            if "--bg-color" in options and any(abs(c - round(255 * v)) > 1 for c, v in zip(first.pixel(0, 0), LIGHT)):
+                raise Failure("--bg-color %s: the background is %s" % (options[1], first.pixel(0, 0)))
+            for key, row_model, row_options, what, shows in VIEW_KEYS:
+                if (row_model, row_options) != (model, options):
+                    continue
+                viewer.keys(key)
+                changed = Change(first, settled(viewer, "the picture changed by %r" % key,
+                                                lambda s: Change(first, s).beyond_tolerance()))
+                if not shows(changed):
+                    raise Failure("%r does not show %s: %s" % (key, what, changed.describe()))
+                viewer.keys(key)
+                wait_for_return(viewer, first, "the first picture after %r twice" % key)
+        finally:
+            viewer.stop()
+
+
+def view_full_screen_keys_each_go_and_come_back(paths):
+    """f and F11 each fill the screen, the picture drawn at its size, and
+    each brings back the window and its picture (one key there and the other
+    back is theWindowTakesItsResolutionAndGoesFullScreen)."""
+    viewer = ModelViewer(paths.view, paths.close_request, SIDE_ON + [paths.cube_without_map])
+    try:
+        def geometry():
+            text = viewer.x(["xdotool", "getwindowgeometry", "--shell", viewer.window])
+            fields = dict(line.split("=", 1) for line in text.split() if "=" in line)
+            return int(fields["WIDTH"]), int(fields["HEIGHT"])
+        first = paused(viewer)
+        screen = tuple(int(n) for n in viewer.x(["xdotool", "getdisplaygeometry"]).split())
+        # The shorter side spans the field of view, as in the window.
+        scale = min(screen) / SIZE
+        height = scale * first.extent()[1]
+        centre = [screen[i] / 2 + scale * (first.centre()[i] - SIZE / 2) for i in (0, 1)]
+        for key in ("f", "F11"):
+            viewer.keys(key)
+            wait_for("%s: full screen" % key, lambda: geometry() == screen)
+            settled(viewer, "%s: the cube drawn across the screen" % key,
+                    lambda s: (s.width, s.height) == screen and framed_near(s, *centre, tolerance=10)
+                    and abs(s.extent()[1] - height) <= 0.05 * height)
+            viewer.keys(key)
+            wait_for("%s again: the window's size" % key, lambda: geometry() == (SIZE, SIZE))
+            wait_for_return(viewer, first, "%s again: the first picture" % key)
+    finally:
+        viewer.stop()
+
+
+def view_filename_flag_shows_the_name_over_the_picture(paths):
+    """-n shows the title's text at the top, centred, and follows it to the next file."""
+    viewer = ModelViewer(paths.view, paths.close_request, SIDE_ON + ["-n", paths.rifle, paths.cube_without_map],
+                         resolution="400,300")
+    try:
+        def band(scene):
+            """(left, right) of the pixels in the top rows, above any model."""
+            xs = [x for x, y in scene.model if y < 24]
+            return (min(xs), max(xs)) if xs else None
+
+        def centred(scene):
+            found = band(scene)
+            return found is not None and abs((found[0] + found[1]) / 2 - scene.width / 2) <= 4
+        rifle = paused(viewer)
+        if not centred(rifle):
+            raise Failure("no text centred at the top: %s, band %s" % (rifle.describe(), band(rifle)))
+        viewer.keys("Next")
+        viewer.wait_for_title(title_of("cube_with_diffuse_texture.3DS", 2, 2))
+        # 16 characters more of the 7-pixel font.
+        cube = settled(viewer, "the cube's name at the top", lambda s: centred(s) and band(s) != band(rifle))
+        grown = (band(cube)[1] - band(cube)[0]) - (band(rifle)[1] - band(rifle)[0])
+        if not 16 * 7 - 8 <= grown <= 16 * 7 + 8:
+            raise Failure("the text grew by %d pixels, from %s to %s" % (grown, band(rifle), band(cube)))
+    finally:
+        viewer.stop()
+
+
+THUMBNAILER_MISSING_MAP = re.compile(r"kv248-thumbnailer: .*: .*\bmap\b.*")
+
+
+def picture_by(paths, program, scratch, model, *arguments):
+    """The snapshot's picture, or the thumbnail over the scene's grey, of a
+    model, as a Scene; a failure unless the program ends with 0 and says
+    nothing but the warnings of missing maps."""
+    out = scratch.file("picture.png")
+    if program == "kv248-snapshot":
+        return Scene(*snapshot(paths, out, "--model", model, *arguments))
+    result = run_for_failure([paths.thumbnailer, "-s", str(SIZE)] + list(arguments) + [model, out],
+                             without_display())
+    warnings = result.stderr.decode(errors="replace").splitlines()
+    if result.returncode != 0 or result.stdout or not all(THUMBNAILER_MISSING_MAP.fullmatch(w) for w in warnings):
+        raise Failure("kv248-thumbnailer %s: exit code %d, %r" % (" ".join(arguments), result.returncode, warnings))
+    return Scene(*composited(*read_png(out, channels=4)))
+
+
+def snapshot_display_flags_show_what_the_viewers_keys_show(paths):
+    """Every display flag of the snapshot and the thumbnailer changes the
+    picture as the viewer's key does; the short spellings are the long ones."""
+    rows = [(flag, model, what, shows) for _, flag, model, what, shows in DISPLAY] + [
+        ("--samples=0", "rifle", "the edges drawn without smoothing", on_the_model),
+    ]
+    with Scratch() as scratch:
+        for program in ("kv248-snapshot", "kv248-thumbnailer"):
+            defaults = {}
+            for flag, model, what, shows in rows:
+                path = getattr(paths, model)
+                if model not in defaults:
+                    defaults[model] = picture_by(paths, program, scratch, path, *SIDE_ON)
+                changed = Change(defaults[model], picture_by(paths, program, scratch, path, *SIDE_ON, flag))
+                if not changed.beyond_tolerance() or not shows(changed):
+                    raise Failure("%s %s does not show %s: %s" % (program, flag, what, changed.describe()))
+        for short, long in (("-e", "--edges"), ("-x", "--axis"), ("-g", "--grid")):
+            if snapshot(paths, scratch.file("short.png"), "--model", paths.rifle, short) \
+                    != snapshot(paths, scratch.file("long.png"), "--model", paths.rifle, long):
+                raise Failure("%s is not %s" % (short, long))
+
+
+def snapshot_up_turns_the_files_axis_up(paths):
+    """A box four times as long along the file's y as across stands with
+    --up +Y or -Y, and lies with the default +Z (or +X), seen level."""
+    vertices = [(x, y, z) for x in (-0.5, 0.5) for y in (-2.0, 2.0) for z in (-0.5, 0.5)]
+    # Two triangles a side; corner i has x from bit 2, y from bit 1, z from bit 0.
+    faces = []
+    for axis in (4, 2, 1):
+        for side in (0, axis):
+            corners = [i for i in range(8) if i & axis == side]
+            faces += [tuple(corners[:3]), tuple(corners[1:])]
+    rows = [([], False), (["--up", "+Z"], False), (["--up", "+X"], False), (["--up", "+Y"], True),
+            (["--up", "-Y"], True)]
+    with Scratch() as scratch:
+        model = scratch.file("tall-y.3ds")
+        with open(model, "wb") as f:
+            f.write(three_ds(vertices, faces))
+        for program in ("kv248-snapshot", "kv248-thumbnailer"):
+            for arguments, upright in rows:
+                scene = picture_by(paths, program, scratch, model, "--camera-azimuth-angle", "45",
+                                   "--camera-elevation-angle", "0", *arguments)
+                width, height = scene.extent()
+                if not scene.framed() or (height < 1.8 * width if upright else width < 1.8 * height):
+                    raise Failure("%s %s: not %s: %s" % (program, " ".join(arguments) or "(default)",
+                                                        "upright" if upright else "lying", scene.describe()))
+
+
+def snapshot_bg_color_fills_the_background(paths):
+    with Scratch() as scratch:
+        for colour, rgb in (("0.2,0.4,0.6", (51, 102, 153)), ("1,0,0", (255, 0, 0)), ("0,0,0", (0, 0, 0)),
+                            ("1,1,1", (255, 255, 255))):
+            scene = Scene(*snapshot(paths, scratch.file("bg.png"), "--model", paths.rifle, "--bg-color", colour))
+            corners = [scene.pixel(x, y) for x in (0, SIZE - 1) for y in (0, SIZE - 1)]
+            if any(abs(c - e) > 1 for corner in corners for c, e in zip(corner, rgb)) or not scene.framed():
+                raise Failure("--bg-color %s: corners %s, %s" % (colour, corners, scene.describe()))
+
+
+def tools_view_options_name_what_they_refuse(paths):
+    """A bad value of a view option is refused with exit code 2, in one line
+    that names the option, by each program that takes it; nothing is written."""
+    rows = [(option, value, ("kv248-view", "kv248-snapshot", "kv248-thumbnailer")) for option, value in (
+        ("--up", "+Q"), ("--up", "Z"), ("--up", "+XY"), ("--up", ""),
+        ("--bg-color", "1,2"), ("--bg-color", "2,0,0"), ("--bg-color", "nan"), ("--bg-color", "nan,0,0"),
+        ("--bg-color", "0,0,0,0"), ("--bg-color", "-0.5,0,0"), ("--bg-color", "0,,1"), ("--bg-color", "red"),
+        ("--samples", "-1"), ("--samples", "17"), ("--samples", "1.5"),
+        ("--camera-view-angle", "0"), ("--camera-view-angle", "180"), ("--camera-elevation-angle", "-86"),
+        ("--texture-path", ""),
+    )] + [(option, value, ("kv248-view", "kv248-thumbnailer")) for option, value in (
+        ("--camera-azimuth-angle", "nan"), ("--camera-azimuth-angle", "1e7"),
+    )] + [("--resolution", value, ("kv248-view",)) for value in ("0,5", "5,0", "5", "16385,5", "5x5", "-5,5")]
+    with Scratch() as scratch:
+        out = scratch.file("never.png")
+        commands = {
+            "kv248-view": lambda a: [paths.view] + a + [paths.rifle],
+            "kv248-snapshot": lambda a: [paths.snapshot, "--model", paths.rifle, "-o", out] + a,
+            "kv248-thumbnailer": lambda a: [paths.thumbnailer] + a + [paths.rifle, out],
+        }
+        for option, value, programs in rows:
+            for program in programs:
+                # No display: the viewer refuses before it needs one.
+                result = run_for_failure(commands[program]([option, value]), without_display())
+                try:
+                    expect_failure(result, 2, [re.compile(re.escape("%s: bad arguments: %s: " % (program, option))
+                                                          + r"\S.*")])
+                except Failure as failure:
+                    raise Failure("%s %s %r: %s" % (program, option, value, failure))
+                if os.listdir(scratch.path):
+                    raise Failure("%s %s %r wrote %s" % (program, option, value, os.listdir(scratch.path)))
+
+
+def tools_a_missing_texture_folder_is_searched_not_refused(paths):
+    """A --texture-path folder that is not there is no mistake in the
+    arguments: maps found elsewhere still show, with nothing said, and the
+    warning of a map found nowhere names it among the folders searched."""
+    with Scratch() as scratch:
+        missing = scratch.file("no-such-folder")
+        for program in ("kv248-snapshot", "kv248-thumbnailer"):
+            plain = picture_by(paths, program, scratch, paths.rifle)
+            searched = picture_by(paths, program, scratch, paths.rifle, "--texture-path", missing)
+            if plain.rgb != searched.rgb:
+                raise Failure("%s: the rifle's map is not shown with a missing folder to search" % program)
+        rows = [
+            ([paths.snapshot, "--texture-path", missing, "--model", paths.cube_without_map, "-o",
+              scratch.file("cube.png")], "stderr"),
+            ([paths.thumbnailer, "--texture-path", missing, paths.cube_without_map, scratch.file("cube.png")],
+             "stderr"),
+            ([paths.view, "--info", "--texture-path", missing, paths.cube_without_map], "stdout"),
+        ]
+        for command, stream in rows:
+            result = run_for_failure(command, without_display())
+            said = getattr(result, stream).decode(errors="replace")
+            expected = " not found in %s/, %s\n" % (os.path.dirname(paths.cube_without_map), missing) \
+                if stream == "stderr" else "missing maps: TEST.PNG"
+            if result.returncode != 0 or expected not in said:
+                raise Failure("%s: exit code %d, %r" % (" ".join(command), result.returncode, said))
+
+
 # view_left_arrow_pans_and_escape_quits is view.leftArrowPansAndEscapeQuits.
 CASES = {}
 for _name, _function in list(globals().items()):
