@@ -285,9 +285,10 @@ TEST_F(ConvertTest, faceGroupsArePrimitivesAndEveryFaceHasAMaterial)
     EXPECT_NE(model.meshes[2].primitives.at(0).attributes.count("TEXCOORD_0"), 0u);
     EXPECT_GE(materialOf(2, 0).pbrMetallicRoughness.baseColorTexture.index, 0);
 
-    // Faces no group lists are drawn, in a light grey, not glTF's metal.
+    // Faces no group lists are drawn white (the viewer's material shows through), not in glTF's metal.
     EXPECT_EQ(materialOf(3, 0).name, "default");
     EXPECT_EQ(materialOf(3, 0).pbrMetallicRoughness.metallicFactor, 0.0);
+    EXPECT_EQ(materialOf(3, 0).pbrMetallicRoughness.baseColorFactor, (std::vector<double>{1, 1, 1, 1}));
     EXPECT_EQ(model.materials.size(), 5u);
 }
 

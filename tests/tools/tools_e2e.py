@@ -1643,6 +1643,7 @@ ROUND_TRIP_MODELS = [
     os.path.join("assimp-nonbsd", "mar_rifle.3ds"),
     os.path.join("assimp", "cubes_with_alpha.3DS"),
     os.path.join("online3dviewer", "cube_with_texture_transformations.3ds"),
+    os.path.join("glmark2", "asteroid-high.3ds"),  # faces bound to no material
 ]
 
 

@@ -380,11 +380,13 @@ private:
     {
         if (material < 0 || std::size_t(material) >= model_.materials.size()) {
             if (defaultMaterial_ < 0) {
-                PreparedModel::Material grey;
-                grey.name = "default";
-                grey.diffuse = {0.85f, 0.85f, 0.85f};
+                // White, as the viewer's own material then shows through
+                // it as it does on the 3DS file's unbound faces.
+                PreparedModel::Material white;
+                white.name = "default";
+                white.diffuse = {1.0f, 1.0f, 1.0f};
                 defaultMaterial_ = int(document_.materials.size());
-                document_.materials.push_back(materialOf(grey, -1));
+                document_.materials.push_back(materialOf(white, -1));
             }
             return defaultMaterial_;
         }

@@ -36,7 +36,9 @@ bool gltfFormOf(const std::string& path, GltfForm& form);
 ///   which is the colour then) and the opacity, alphaMode BLEND below 1,
 ///   doubleSided for two-sided materials, metallic 0 and a roughness from the
 ///   shininess (1 without highlight). Faces bound to no material get one more
-///   material, "default", light grey as the viewer draws them; a mapped
+///   material, "default", white and not metal (glTF's own default is metal),
+///   so that the viewer reading it back draws them in its own material as it
+///   draws the 3DS file's; a mapped
 ///   material used by an object without texture coordinates gets an untextured
 ///   copy of the same name for that object (the viewer shows its colour);
 /// - maps: PNG and JPEG files as they are, BMP, TGA and GIF re-encoded as PNG
