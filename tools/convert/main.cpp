@@ -2,22 +2,76 @@
 // .gltf with its .bin and images beside it), as the viewer shows them.
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "BatchRunner.h"
 #include "GltfExport.h"
 #include "ModelFile.h"
 #include "OutputNames.h"
+#include "ProgressLine.h"
 #include "ToolCli.h"
+#include "kv248/platform/PathNames.h"
 
 namespace {
 
 using namespace kv248::tools;
 
 constexpr const char* program = "kv248-convert";
+
+// Which models' images may take a name another model's image asks for. The
+// text form names them STEM_MAP.png (or -2, -3...), so two models' names can
+// only meet when one's "STEM_" begins the other's ("a" and "a_b"). Those are
+// named one after the other in the models' order; every other model's
+// images can meet no name but its own, whatever order the work is done in.
+std::vector<bool> imagesMayMeet(const std::vector<std::string>& stems)
+{
+    std::set<std::string> keys;
+    for (const std::string& stem : stems)
+        if (!stem.empty())
+            keys.insert(stem + "_");
+    std::set<std::string> meeting;
+    for (const std::string& key : keys)
+        for (std::size_t end = key.find('_'); end + 1 < key.size(); end = key.find('_', end + 1))
+            if (keys.count(key.substr(0, end + 1))) {
+                meeting.insert(key);
+                meeting.insert(key.substr(0, end + 1));
+            }
+    std::vector<bool> mayMeet(stems.size(), false);
+    for (std::size_t i = 0; i < stems.size(); ++i)
+        mayMeet[i] = !stems[i].empty() && meeting.count(stems[i] + "_") != 0;
+    return mayMeet;
+}
+
+// Lets the models whose images may meet name them in the models' order: the
+// n-th of them waits until the n − 1 before it are done. Entries are handed
+// out in order, so those are all at work already.
+class NamingTurns {
+public:
+    void wait(std::size_t turn)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return next_ == turn; });
+    }
+    void done()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++next_;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t next_ = 0;
+};
 
 } // namespace
 
@@ -32,7 +86,8 @@ int main(int argc, char** argv)
                 "JPEG) beside it. With -o DIR, every model (a directory stands for its .3ds files in name order; "
                 "with -r, its subdirectories' too) becomes DIR/MODEL.glb (or .gltf with --format gltf), with a "
                 "progress line for each and a summary; DIR is "
-                "made when missing, and a trailing slash (-o DIR/, or OUT/ after one model) marks a directory. "
+                "made when missing, and a trailing slash (-o DIR/, or OUT/ after one model) marks a directory; -j N "
+                "converts N models at once, with the same files and lines for any N. "
                 "Nothing is left half written: every file appears whole or not at all. A map that is missing or "
                 "cannot be read is a warning; the material keeps its colour.\n"
                 "Examples:\n"
@@ -57,6 +112,8 @@ int main(int argc, char** argv)
     app.add_option("--texture-path", texturePaths,
                    "A folder where maps are looked for after the model's own (repeatable; letter case ignored)")
         ->check(fileName());
+    int jobs = availableCores();
+    addJobsOption(app, jobs);
     const int parsed = cli.parse(argc, argv);
     if (parsed >= 0)
         return parsed;
@@ -117,38 +174,61 @@ int main(int argc, char** argv)
                 outputs[i] = batchOutputName(target, entries[i].model, extensions, used);
     }
 
+    // The text form's images are named against the names taken before them;
+    // see imagesMayMeet for the models that must take turns.
+    std::vector<std::string> stems(entries.size());
+    for (std::size_t i = 0; batch && form == GltfForm::text && i < entries.size(); ++i)
+        if (entries[i].problem.empty())
+            stems[i] = kv248::stemOf(outputs[i]);
+    const std::vector<bool> mayMeet = imagesMayMeet(stems);
+    std::vector<std::size_t> turns(entries.size(), 0);
+    for (std::size_t i = 0, turn = 0; i < entries.size(); ++i)
+        turns[i] = mayMeet[i] ? turn++ : 0;
+    NamingTurns naming;
+
+    const auto conversion = [&](std::size_t i) {
+        const BatchEntry& entry = entries[i];
+        const std::string& out = outputs[i];
+        BatchOutcome outcome;
+        outcome.code = exitBadInput;
+        if (entry.problem.empty()) {
+            std::vector<std::string> warnings;
+            std::string why;
+            std::set<std::string> ownNames;
+            if (mayMeet[i])
+                naming.wait(turns[i]);
+            outcome.code = exitFailed;
+            try {
+                outcome.code = convertModel(entry.model, out, form, warnings, why,
+                                            !batch ? nullptr : mayMeet[i] ? &used : &ownNames, texturePaths);
+            } catch (const std::exception& e) {
+                // Memory running out, in the end; the next model may still fit.
+                why = "cannot convert " + entry.model + ": " + e.what();
+            }
+            if (mayMeet[i])
+                naming.done();
+            for (const std::string& warning : warnings)
+                outcome.messages.push_back(std::string(program) + ": warning: " + entry.model + ": " + warning);
+            if (outcome.code != exitDone)
+                outcome.messages.push_back(std::string(program) + ": " + why);
+        }
+        if (batch) {
+            // A name that gave no model has its line too, so that the count runs to the total.
+            const char* failed = outcome.code == exitDone ? "" : " failed";
+            outcome.line = "[" + std::to_string(i + 1) + "/" + std::to_string(entries.size()) + "] "
+                           + (entry.problem.empty() ? entry.model + " -> " + out + failed : entry.name + " failed");
+        }
+        return outcome;
+    };
+    ProgressLine progress(entries.size(), batch && ProgressLine::standardErrorIsTerminal());
+    BatchRunner runner(entries.size(), batch ? jobs : 1, progress);
+    const std::vector<int> codes = runner.run([&](int, std::string&) -> BatchRunner::Task { return conversion; });
     int result = exitDone;
     std::vector<std::string> failed;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const BatchEntry& entry = entries[i];
-        const std::string& out = outputs[i];
-        int code = exitBadInput;
-        if (entry.problem.empty()) {
-            std::vector<std::string> warnings;
-            code = exitFailed;
-            try {
-                code = convertModel(entry.model, out, form, warnings, error, batch ? &used : nullptr, texturePaths);
-            } catch (const std::exception& e) {
-                // Memory running out, in the end; the next model may still fit.
-                error = "cannot convert " + entry.model + ": " + e.what();
-            }
-            for (const std::string& warning : warnings)
-                cli.report("warning: " + entry.model + ": " + warning);
-            if (code != exitDone)
-                cli.report(error);
-        }
-        result = std::max(result, code);
-        if (code != exitDone)
-            failed.push_back(entry.problem.empty() ? entry.model : entry.name);
-        if (batch) {
-            // A name that gave no model has its line too, so that the count runs to the total.
-            if (entry.problem.empty())
-                std::printf("[%zu/%zu] %s -> %s%s\n", i + 1, entries.size(), entry.model.c_str(), out.c_str(),
-                            code == exitDone ? "" : " failed");
-            else
-                std::printf("[%zu/%zu] %s failed\n", i + 1, entries.size(), entry.name.c_str());
-            std::fflush(stdout);
-        }
+        result = std::max(result, codes[i]);
+        if (codes[i] != exitDone)
+            failed.push_back(entries[i].problem.empty() ? entries[i].model : entries[i].name);
     }
     if (batch) {
         std::printf("%zu of %zu models converted, %zu failed", entries.size() - failed.size(), entries.size(),

@@ -1,19 +1,25 @@
 // kv248-snapshot: the demonstration scene, or 3DS and glTF models framed as kv248-view
 // shows them, rendered without a display and written as PNGs. Many models
-// are rendered in one process with one GL context.
+// are rendered in one process, by workers with a GL context each.
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <GL/gl.h>
 
+#include "BatchRunner.h"
 #include "DemoScene.h"
 #include "ModelFile.h"
 #include "ModelPicture.h"
 #include "OutputNames.h"
+#include "ProgressLine.h"
+#include "ShownModel.h"
 #include "ToolCli.h"
 #include "kv248/platform/PathNames.h"
 #include "kv248/scene/SceneGraph.h"
@@ -28,6 +34,25 @@ using namespace kv248::tools;
 constexpr const char* program = "kv248-snapshot";
 constexpr int maxSide = 4096;
 
+// The picture of the model at `path`, as pictureOfModel draws it, with the
+// model's warnings handed back instead of said at once: a batch says them in
+// the order of its entries, past its progress line.
+int drawModel(const std::string& path, const ViewOptions& view, kv248::OffscreenRenderer& renderer,
+              kv248::Picture& picture, std::vector<std::string>& warnings, std::string& error)
+{
+    const std::unique_ptr<ShownModel> shown = showModel(path, view, error);
+    if (!shown)
+        return exitBadInput;
+    warnings = shown->summary.warnings;
+    kv248::ModelScene::setUpGL(view.background);
+    picture = renderer.render(shown->scene->graph(), view.camera(view.upFor(path)));
+    if (!showsSomething(picture)) {
+        error = path + ": nothing to show (no face of the model covers a pixel)";
+        return exitBadInput;
+    }
+    return exitDone;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -40,7 +65,8 @@ int main(int argc, char** argv)
                 "name ending in .png; several models, or a directory (its .3ds, .glb and .gltf files in name order; "
                 "with -r, its subdirectories' too), give one picture each, MODEL.png in the directory -o names "
                 "(made when missing; a trailing slash, -o DIR/, marks a directory for one model too), with a "
-                "progress line for each and a summary.\n"
+                "progress line for each and a summary. -j N draws N models at once, each worker with a GL context of "
+                "its own; the pictures and the lines are the same for any N.\n"
                 "Examples:\n"
                 "  kv248-snapshot --model jeep1.3ds -o jeep1.png\n"
                 "  kv248-snapshot -o pictures/ models/*.3ds\n");
@@ -87,6 +113,8 @@ int main(int argc, char** argv)
         ->check(CLI::Range(-1.0e6, 1.0e6))
         ->excludes(framesOption)
         ->excludes(angleOption);
+    int jobs = availableCores();
+    addJobsOption(app, jobs);
     const int parsed = cli.parse(argc, argv);
     if (parsed >= 0)
         return parsed;
@@ -162,10 +190,20 @@ int main(int argc, char** argv)
     // The demonstration scene as its window shows it, without smoothing,
     // unless asked for; models smoothed as the viewer shows them.
     const int samples = names.empty() && !app.count("--samples") ? 0 : view.samples;
-    OffscreenRenderer renderer(width, height, false, samples);
-    if (!renderer.valid()) {
-        cli.report("no headless GL context: " + renderer.error());
-        return exitFailed;
+    // Mesa's llvmpipe draws the scenes of every context in a process on one
+    // rasteriser, one at a time, so workers that draw side by side are
+    // processes, each with an EGL display of its own. They make their
+    // renderers themselves: a display set up here would be no use in them.
+    const std::size_t modelCount = std::size_t(
+        std::count_if(entries.begin(), entries.end(), [](const BatchEntry& entry) { return entry.problem.empty(); }));
+    const int workers = batch ? int(std::min<std::size_t>(std::size_t(jobs), std::max<std::size_t>(modelCount, 1))) : 1;
+    std::optional<OffscreenRenderer> renderer;
+    if (workers == 1) {
+        renderer.emplace(width, height, false, samples);
+        if (!renderer->valid()) {
+            cli.report("no headless GL context: " + renderer->error());
+            return exitFailed;
+        }
     }
 
     if (names.empty()) {
@@ -175,7 +213,7 @@ int main(int argc, char** argv)
         // Seen straight on, as its own frames see it, unless asked otherwise.
         if (!app.count("--camera-elevation-angle"))
             view.elevation = 0.0;
-        const Picture picture = renderer.render(*app::sg, view.camera());
+        const Picture picture = renderer->render(*app::sg, view.camera());
         if (!picture.savePng(output, error)) {
             cli.report("cannot write " + output + ": " + error);
             return exitFailed;
@@ -183,34 +221,76 @@ int main(int argc, char** argv)
         return compared(picture);
     }
 
-    int result = exitDone;
-    std::size_t written = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    // An entry's line in a batch. A name that gave no model has its line too,
+    // so that the count runs to the total.
+    const auto lineOf = [&](std::size_t i, int code) {
         const BatchEntry& entry = entries[i];
-        int code = exitBadInput;
+        return "[" + std::to_string(i + 1) + "/" + std::to_string(entries.size()) + "] "
+               + (entry.problem.empty() ? entry.model + " -> " + pictures[i] + (code == exitDone ? "" : " failed")
+                                        : entry.name + " failed");
+    };
+    // One entry's picture, drawn by a worker with its own renderer.
+    const auto pictureOf = [&](std::size_t i, OffscreenRenderer& drawer) {
+        const BatchEntry& entry = entries[i];
+        BatchOutcome outcome;
+        outcome.code = exitBadInput;
         if (entry.problem.empty()) {
             Picture pixels;
-            code = pictureOfModel(program, entry.model, view, renderer, pixels, error);
-            if (code == exitDone && !pixels.savePng(pictures[i], error)) {
-                error = "cannot write " + pictures[i] + ": " + error;
-                code = exitFailed;
+            std::vector<std::string> warnings;
+            std::string why;
+            outcome.code = drawModel(entry.model, view, drawer, pixels, warnings, why);
+            for (const std::string& warning : warnings)
+                outcome.messages.push_back(std::string(program) + ": " + entry.model + ": " + warning);
+            if (outcome.code == exitDone && !pixels.savePng(pictures[i], why)) {
+                why = "cannot write " + pictures[i] + ": " + why;
+                outcome.code = exitFailed;
             }
-            if (code != exitDone)
-                cli.report(error);
+            if (outcome.code != exitDone)
+                outcome.messages.push_back(std::string(program) + ": " + why);
             else if (!batch)
-                code = compared(pixels);
+                outcome.code = compared(pixels);
         }
+        if (batch)
+            outcome.line = lineOf(i, outcome.code);
+        return outcome;
+    };
+    ProgressLine progress(entries.size(), batch && ProgressLine::standardErrorIsTerminal());
+    BatchRunner runner(entries.size(), workers, progress,
+                       workers > 1 ? BatchRunner::Workers::processes : BatchRunner::Workers::threads);
+    const std::vector<int> codes = runner.run(
+        [&](int, std::string& why) -> BatchRunner::Task {
+            if (renderer)
+                return [&](std::size_t i) { return pictureOf(i, *renderer); };
+            // The workers take the cores already: llvmpipe's own threads
+            // would only hand each small scene back and forth (without them,
+            // 1.4 times the pictures a second with 15 workers on 2000
+            // files). A count the user set stays.
+            ::setenv("LP_NUM_THREADS", "0", 0);
+            auto own = std::make_shared<OffscreenRenderer>(width, height, false, samples);
+            if (!own->valid()) {
+                why = own->error();
+                return {};
+            }
+            return [&, own](std::size_t i) { return pictureOf(i, *own); };
+        },
+        [&](std::size_t i, const std::string& how) {
+            // A worker that crashed on a file takes only that file with it.
+            BatchOutcome outcome{entries[i].problem.empty() ? int(exitFailed) : int(exitBadInput), {}, {}};
+            if (entries[i].problem.empty())
+                outcome.messages.push_back(std::string(program) + ": cannot draw " + entries[i].model
+                                           + ": its worker " + how);
+            outcome.line = lineOf(i, outcome.code);
+            return outcome;
+        });
+    if (!runner.noWorker().empty()) {
+        cli.report("no headless GL context: " + runner.noWorker());
+        return exitFailed;
+    }
+    int result = exitDone;
+    std::size_t written = 0;
+    for (const int code : codes) {
         result = std::max(result, code);
         written += code == exitDone ? 1 : 0;
-        if (batch) {
-            // A name that gave no model has its line too, so that the count runs to the total.
-            if (entry.problem.empty())
-                std::printf("[%zu/%zu] %s -> %s%s\n", i + 1, entries.size(), entry.model.c_str(), pictures[i].c_str(),
-                            code == exitDone ? "" : " failed");
-            else
-                std::printf("[%zu/%zu] %s failed\n", i + 1, entries.size(), entry.name.c_str());
-            std::fflush(stdout);
-        }
     }
     if (batch)
         std::printf("%zu of %zu pictures written, %zu failed\n", written, entries.size(), entries.size() - written);
