@@ -872,6 +872,32 @@ TEST(GltfFileMaterials, anImageBesideAGltfIsItsMapsPath)
     }
 }
 
+TEST(GltfFileMaterials, aMapNotBesideTheModelIsLookedForInTheMapFolders)
+{
+    TempDir dir;
+    const std::vector<unsigned char> png = pngOf(fourPixels(), dir);
+    const std::string model = dir.write(
+        "models/model.gltf", texturedTriangle([](Document& doc) { return doc.imageAt("maps/Tiles.PNG"); }).gltf());
+    const std::string first = dir.path().string() + "/first";
+    const std::string second = dir.path().string() + "/second/";
+    fs::create_directories(first);
+    // Found by its file name alone in the second folder, letter case ignored.
+    const std::string image = dir.write("second/tiles.png", png);
+    GltfFile file;
+    file.mapFolders = {first, second};
+    ASSERT_TRUE(file.read(model));
+    ASSERT_EQ(file.model.materials.size(), 1u);
+    EXPECT_EQ(fs::path(file.model.materials[0].map.path), fs::path(image));
+    EXPECT_TRUE(file.model.warnings.empty()) << allWarnings(file.model);
+
+    fs::remove(image);
+    ASSERT_TRUE(file.read(model));
+    EXPECT_EQ(file.mapFolders, (std::vector<std::string>{first, second}));
+    EXPECT_EQ(file.model.warnings,
+              std::vector<std::string>{"material \"m\": map maps/Tiles.PNG not found in " + dir.path().string()
+                                       + "/models/, " + first + ", " + second});
+}
+
 TEST(GltfFileMaterials, aMapThatDoesNotShowIsAWarningAndTheColourStays)
 {
     TempDir dir;

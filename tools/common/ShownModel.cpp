@@ -31,7 +31,8 @@ bool readThreeDs(const std::string& path, const std::vector<std::string>& mapFol
     return true;
 }
 
-bool readGltf(const std::string& path, LoadedModel& model, std::string& error)
+bool readGltf(const std::string& path, const std::vector<std::string>& mapFolders, LoadedModel& model,
+              std::string& error)
 {
 #ifdef KV248_TOOLS_READ_GLTF
     // A .gltf's buffers and images lie beside it, and a pipe has no place
@@ -50,6 +51,7 @@ bool readGltf(const std::string& path, LoadedModel& model, std::string& error)
     }
     std::fclose(file);
     GltfFile gltf;
+    gltf.mapFolders = mapFolders;
     if (!gltf.read(path, &why)) {
         error = "cannot read " + path + ": " + why;
         return false;
@@ -62,6 +64,7 @@ bool readGltf(const std::string& path, LoadedModel& model, std::string& error)
     }
     return true;
 #else
+    (void)mapFolders;
     (void)model;
     error = "cannot read " + path + ": glTF files are not read by this build (it was made without tinygltf)";
     return false;
@@ -73,7 +76,7 @@ bool readGltf(const std::string& path, LoadedModel& model, std::string& error)
 bool readShowableModel(const std::string& path, const std::vector<std::string>& mapFolders, LoadedModel& model,
                        std::string& error)
 {
-    return modelFormatOf(path) == ModelFormat::gltf ? readGltf(path, model, error)
+    return modelFormatOf(path) == ModelFormat::gltf ? readGltf(path, mapFolders, model, error)
                                                     : readThreeDs(path, mapFolders, model, error);
 }
 

@@ -32,9 +32,8 @@ struct ShownModel {
 /// Reads the file at `path` exactly as named and prepares it, GL-free, in the
 /// format its name gives (modelFormatOf): a 3DS file as readModelFile reads
 /// it (a pipe once), a glTF file with GltfFile (regular files only: a pipe
-/// is refused, as the buffers and images of a .gltf lie beside it). Maps
-/// are looked for beside the model and then in `mapFolders` (for 3DS; a
-/// glTF file names its own). False with a one-line reason in `error` when
+/// is refused, as the buffers and images of a .gltf lie beside it). Map
+/// files are looked for beside the model and then in `mapFolders`. False with a one-line reason in `error` when
 /// the file cannot be opened or read, is glTF and the tools were built
 /// without it (readsGltf), or holds no triangle to draw.
 bool readShowableModel(const std::string& path, const std::vector<std::string>& mapFolders, LoadedModel& model,

@@ -655,13 +655,21 @@ private:
         // A data URI of a kind tinygltf does not decode is no file name either.
         const bool dataUri = image.uri.compare(0, 5, "data:") == 0;
         if (image.bufferView < 0 && uri == dataUriImages_.end() && !dataUri) {
-            // A file beside the model.
+            // A file beside the model, or in a folder of maps; one that an
+            // absolute path or a file URI names is where it says only.
             material.map.fileName = percentDecoded(image.uri);
             const std::string path = pathOf(material.map.fileName);
-            material.map.path = path.empty() ? path : findFileIgnoringCase(path, path);
-            if (material.map.path.empty())
-                warnings_.add(kind, quoted + "map " + material.map.fileName + " not found in "
-                                        + (directoryPrefix_.empty() ? std::string("./") : directoryPrefix_));
+            const bool besideTheModel = path == directoryPrefix_ + material.map.fileName;
+            if (besideTheModel)
+                material.map.path = findMapFile(directoryPrefix_, out_.mapFolders, material.map.fileName, false);
+            else if (!path.empty())
+                material.map.path = findFileIgnoringCase(path, path);
+            if (material.map.path.empty()) {
+                const std::string where = besideTheModel ? " in " + mapFoldersSearched(directoryPrefix_, out_.mapFolders)
+                                          : path.empty() ? std::string()
+                                                         : " at " + path;
+                warnings_.add(kind, quoted + "map " + material.map.fileName + " not found" + where);
+            }
             return nullptr;
         }
         material.map.fileName = image.name.empty() ? "image " + std::to_string(source) : image.name;

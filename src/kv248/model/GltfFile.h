@@ -56,11 +56,13 @@ namespace kv248 {
 /// match). The base colour texture is the map; its sampler repeats unless
 /// both of its wraps clamp (clamping where only one direction asks for it
 /// would smear the other). An image in a file beside the model (its URI
-/// percent-decoded, joined to the model's directory, letter case ignored
-/// as for 3DS maps) is Material::Map::path, decoded when drawn; an image
-/// held in the file (a .glb's binary chunk, or a data URI) has no path and
-/// is decoded here, into Material::Map::picture. A map that is not there
-/// (`material "NAME": map FILE not found in DIR/`), or that does not decode
+/// percent-decoded, joined to the model's directory, else to each of
+/// `mapFolders`, letter case ignored as for 3DS maps) is
+/// Material::Map::path, decoded when drawn; an image held in the file (a
+/// .glb's binary chunk, or a data URI) has no path and is decoded here,
+/// into Material::Map::picture. A map that is not there (`material "NAME":
+/// map FILE not found in DIR/, FOLDER/`, or `not found at PATH` for an
+/// absolute path or a file URI), or that does not decode
 /// (`material "NAME": map FILE cannot be read as an image`, FILE the image's
 /// name, or "image N"), is a warning, and the material keeps its colour.
 /// Extensions are not read; a file that requires one other than
@@ -121,6 +123,10 @@ public:
     /// part of `path` up to and including its last slash (empty without
     /// one), or the prefix given with the bytes.
     std::string directoryPrefix;
+    /// @brief Folders where a map file that the model names beside itself is
+    /// also looked for when it is not there, in turn (the user's texture
+    /// paths). Set before read; read and clear keep it.
+    std::vector<std::string> mapFolders;
     /// The scene, ready for ModelNode (its warnings included).
     PreparedModel model;
 };

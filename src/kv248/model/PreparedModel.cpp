@@ -95,41 +95,6 @@ float clampedFraction(float value)
 
 /// The material, the transform its map gives texture coordinates, and the
 /// warnings for its maps that are not there.
-/// The folder `prefix` names, as it reads in a message ("./" for none).
-std::string folderOf(const std::string& prefix)
-{
-    return prefix.empty() ? std::string("./") : prefix;
-}
-
-std::string foldersSearched(const std::string& modelPrefix, const std::vector<std::string>& mapFolders)
-{
-    std::string folders = folderOf(modelPrefix);
-    for (const std::string& folder : mapFolders)
-        folders += ", " + folderOf(folder);
-    return folders;
-}
-
-/// The file a map name leads to, as GLTexture finds it (lower-cased, as
-/// written, or ignoring case): beside the model, its prefix and the name
-/// joined as they are; else in each of the map folders in turn, where a
-/// name with folders of its own is also looked for by its file name alone.
-/// Empty when none opens.
-std::string findMap(const std::string& modelPrefix, const std::vector<std::string>& mapFolders,
-                    const std::string& name)
-{
-    const auto find = [](const std::string& path) { return findFileIgnoringCase(lowerCasedAscii(path), path); };
-    std::string found = find(modelPrefix + name);
-    const std::size_t separator = name.find_last_of("/\\");
-    for (std::size_t i = 0; found.empty() && i < mapFolders.size(); ++i) {
-        const std::string& folder = mapFolders[i];
-        const std::string joined = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-        found = find(joined + name);
-        if (found.empty() && separator != std::string::npos)
-            found = find(joined + name.substr(separator + 1));
-    }
-    return found;
-}
-
 PreparedModel::Material prepareMaterial(const Model3dsFile& file, const std::vector<std::string>& mapFolders,
                                         const Model3dsFile::Material& source,
                                         const Model3dsExtras::Material& extras, UvTransform& transform,
@@ -156,10 +121,10 @@ PreparedModel::Material prepareMaterial(const Model3dsFile& file, const std::vec
         const Model3dsExtras::Map& map = extras.maps[kind];
         if (!map.present || map.fileName.empty())
             continue;
-        found[kind] = findMap(file.directoryPrefix, mapFolders, map.fileName);
+        found[kind] = findMapFile(file.directoryPrefix, mapFolders, map.fileName, true);
         if (found[kind].empty())
             warnings.push_back("material \"" + material.name + "\": " + kindName(MapKind(kind)) + " "
-                               + map.fileName + " not found in " + foldersSearched(file.directoryPrefix, mapFolders));
+                               + map.fileName + " not found in " + mapFoldersSearched(file.directoryPrefix, mapFolders));
     }
     const auto named = [&](MapKind kind) { return !extras.map(kind).fileName.empty(); };
     const float brightest = std::max({material.diffuse[0], material.diffuse[1], material.diffuse[2]});

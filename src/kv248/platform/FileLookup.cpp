@@ -331,6 +331,33 @@ std::string findFileIgnoringCase(const std::string& preferred, const std::string
     return found;
 }
 
+std::string findMapFile(const std::string& modelPrefix, const std::vector<std::string>& mapFolders,
+                        const std::string& name, bool lowerCasedFirst)
+{
+    const auto find = [&](const std::string& path) {
+        return findFileIgnoringCase(lowerCasedFirst ? lowerCasedAscii(path) : path, path);
+    };
+    std::string found = find(modelPrefix + name);
+    const std::size_t separator = name.find_last_of("/\\");
+    for (std::size_t i = 0; found.empty() && i < mapFolders.size(); ++i) {
+        const std::string& folder = mapFolders[i];
+        const std::string joined = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+        found = find(joined + name);
+        if (found.empty() && separator != std::string::npos)
+            found = find(joined + name.substr(separator + 1));
+    }
+    return found;
+}
+
+std::string mapFoldersSearched(const std::string& modelPrefix, const std::vector<std::string>& mapFolders)
+{
+    const auto folderOf = [](const std::string& prefix) { return prefix.empty() ? std::string("./") : prefix; };
+    std::string folders = folderOf(modelPrefix);
+    for (const std::string& folder : mapFolders)
+        folders += ", " + folderOf(folder);
+    return folders;
+}
+
 LookupScope::LookupScope()
 {
     if (!currentScope) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kv248 {
 
@@ -36,6 +37,21 @@ std::FILE* openFileIgnoringCase(const std::string& preferred, const std::string&
 /// (tried by opening it), or empty when none opens: how a map named in a
 /// model is found by the drawing and the converter, as GLTexture finds it.
 std::string findFileIgnoringCase(const std::string& preferred, const std::string& given);
+
+/// @brief The file a map that a model names leads to: beside the model (its
+/// directory prefix and the name joined as they are), else in each of
+/// `mapFolders` in turn (the user's texture paths), where a name with
+/// folders of its own is also looked for by its file name alone.
+///
+/// Each place is tried as findFileIgnoringCase tries it, the name lower
+/// cased first when `lowerCasedFirst` (as GLTexture opens a 3DS file's
+/// maps), else as written. Empty when none opens.
+std::string findMapFile(const std::string& modelPrefix, const std::vector<std::string>& mapFolders,
+                        const std::string& name, bool lowerCasedFirst);
+
+/// The places findMapFile looks in, as a warning names them: "DIR/, DIR2/",
+/// with "./" for the working directory.
+std::string mapFoldersSearched(const std::string& modelPrefix, const std::vector<std::string>& mapFolders);
 
 /// @brief The span of one load (a model and its maps), within which the
 /// lookups ignoring case of its thread list each directory at most once.
