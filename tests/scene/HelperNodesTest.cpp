@@ -7,6 +7,7 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -50,6 +51,7 @@ TEST_F(HelperNodeTest, axesRunFromTheOriginAsLongAsTheyAreInTheirColours)
         float scale;
         float length;
         Rgb right, up, down;
+        std::array<Vec3, 3> directions = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
     };
     const Row rows[] = {
         {"unturned", {0, 0, 0}, 1.0f, 1.0f, kRed, kGreen, kBlack},
@@ -60,6 +62,8 @@ TEST_F(HelperNodeTest, axesRunFromTheOriginAsLongAsTheyAreInTheirColours)
         {"turnedAboutX", {90, 0, 0}, 1.0f, 1.0f, kRed, kBlack, kBlue},
         // About x, then y, then z, as ModelNode turns a model: x up, z right.
         {"turnedAboutXThenY", {90, 90, 0}, 1.0f, 1.0f, kBlue, kRed, kBlack},
+        // A 3DS file's axes in its model's: its z up, its y into the screen.
+        {"aThreeDsFilesAxes", {0, 0, 0}, 1.0f, 1.0f, kRed, kBlue, kBlack, {Vec3(1, 0, 0), Vec3(0, 0, -1), Vec3(0, 1, 0)}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -70,6 +74,7 @@ TEST_F(HelperNodeTest, axesRunFromTheOriginAsLongAsTheyAreInTheirColours)
         axes.position = Vec3(0.5f + 1.0f / 128.0f, 0.25f + 1.0f / 128.0f, 0.0f);
         axes.rotation = row.rotation;
         axes.scale = row.scale;
+        axes.directions = row.directions;
         axes.render(0);
         const Frame frame(gl());
         const int x0 = px(0.5);
@@ -169,13 +174,14 @@ TEST_F(HelperNodeTest, gridFitsUnderAModelsBoxWithANiceSide)
     };
     const Row rows[] = {
         {"widerThanDeep", box({0, -1, -1}, {3, 2, 0.5f}), 5.0f, {1.5f, -1, -0.25f}},
-        {"deeperThanWide", box({-0.1f, 0, -4}, {0.2f, 1, 3.5f}), 10.0f, {0.05f, 0, -0.25f}},
-        {"aNiceSideStays", box({-1, 0, -1}, {1, 0, 1}), 2.0f, {0, 0, 0}},
-        {"aNiceSideInFloatRoundingStays", box({-0.1f, 0, 0}, {0.9f, 0, 0.5f}), 1.0f, {0.4f, 0, 0.25f}},
+        {"deeperThanWide", box({-0.1f, 0, -4}, {0.2f, 1, 3.5f}), 20.0f, {0.05f, 0, -0.25f}},
+        // A round side still leaves grid beyond the model, not under its edges alone.
+        {"aRoundSideReachesPast", box({-1, 0, -1}, {1, 0, 1}), 5.0f, {0, 0, 0}},
+        {"aSideJustShortOfRound", box({-0.1f, 0, 0}, {0.5666f, 0, 0.5f}), 1.0f, {0.2333f, 0, 0.25f}},
         {"small", box({0, 7, 0}, {0.0012f, 8, 0.001f}), 0.002f, {0.0006f, 7, 0.0005f}},
         {"large", box({-5e5f, 0, 0}, {5.1e5f, 0, 1}), 2e6f, {5e3f, 0, 0.5f}},
         // No horizontal side: the height sizes it.
-        {"verticalLine", box({1, 0, 2}, {1, 4, 2}), 5.0f, {1, 0, 2}},
+        {"verticalLine", box({1, 0, 2}, {1, 4, 2}), 10.0f, {1, 0, 2}},
         {"point", box({1, 2, 3}, {1, 2, 3}), 1.0f, {1, 2, 3}},
     };
     for (const Row& row : rows) {

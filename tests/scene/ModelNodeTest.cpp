@@ -550,7 +550,7 @@ TEST_F(ModelScenePictureTest, helpersPlacedLikeTheModelShowItsGroundAxesBoxAndNo
     axes.placeLike(model);
     BoundsNode box(model.bounds());
     box.placeLike(model);
-    EXPECT_EQ(grid.size, 2.0f) << "1.6 across, rounded up";
+    EXPECT_EQ(grid.size, 5.0f) << "1.6 across, half as much again, rounded up";
     EXPECT_EQ(grid.middle.y(), 0.5f);
     scene.root().addChild(&grid);
     scene.root().addChild(&axes);

@@ -516,6 +516,7 @@ PreparedModel::PreparedModel(const Model3dsFile& file, const std::vector<std::st
 {
     // The maps of one model: each folder is listed once, however many are missing.
     LookupScope scope;
+    threeDsAxes = true;
     std::vector<UvTransform> transforms(file.materials.size());
     for (std::size_t i = 0; i < file.materials.size(); ++i)
         materials.push_back(

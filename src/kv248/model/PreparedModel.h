@@ -143,6 +143,10 @@ public:
     std::vector<Mesh> meshes;
     /// One per material of the file, in file order.
     std::vector<Material> materials;
+    /// @brief True for positions a 3DS file gave, turned as Model_3DS turns
+    /// them (the file's x, z, −y): the file's own x, y and z axes are then
+    /// the model's +x, −z and +y. False for a model whose axes are its file's.
+    bool threeDsAxes = false;
     /// @brief One line per map that is not found, naming the folders searched:
     /// `material "NAME": map FILE not found in DIR/, DIR2/`.
     ///

@@ -17,10 +17,10 @@ void AxesNode::render(float)
     glBegin(GL_LINES);
     for (int axis = 0; axis < 3; ++axis) {
         // Red, green, blue for x, y, z: each axis in its own colour channel.
-        const float end[3] = {axis == 0 ? length : 0.0f, axis == 1 ? length : 0.0f, axis == 2 ? length : 0.0f};
+        const Vec3& towards = directions[std::size_t(axis)];
         glColor3f(axis == 0 ? 1.0f : 0.0f, axis == 1 ? 1.0f : 0.0f, axis == 2 ? 1.0f : 0.0f);
         glVertex3f(0.0f, 0.0f, 0.0f);
-        glVertex3fv(end);
+        glVertex3f(towards.x() * length, towards.y() * length, towards.z() * length);
     }
     glEnd();
     popPlacement();

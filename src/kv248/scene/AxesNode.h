@@ -2,6 +2,9 @@
 /// @brief A helper node that draws the x, y and z axes from the origin as red, green and blue lines.
 #pragma once
 
+#include <array>
+
+#include "kv248/math/Vec3.h"
 #include "kv248/scene/Placement.h"
 #include "kv248/scene/SceneObject.h"
 
@@ -32,6 +35,10 @@ public:
 
     /// Length of each axis, in the node's units.
     float length;
+    /// @brief Where the x, y and z lines point in the node's axes (unit
+    /// vectors; the node's own axes by default). A model read from a 3DS
+    /// file shows the file's axes with {+x, −z, +y} (PreparedModel::threeDsAxes).
+    std::array<Vec3, 3> directions{Vec3(1.0f, 0.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f), Vec3(0.0f, 0.0f, 1.0f)};
     /// Nothing is drawn when false.
     bool visible = true;
 };

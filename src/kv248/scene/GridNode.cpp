@@ -46,7 +46,7 @@ void GridNode::fit(const Bounds& box)
     double side = std::max(double(high.x()) - low.x(), double(high.z()) - low.z());
     if (!(side > 0.0))
         side = double(high.y()) - low.y();
-    size = niceSize(side);
+    size = niceSize(fitReach * side);
     cells = fitCells;
     const Vec3 centre = box.centre();
     middle = Vec3(centre.x(), low.y(), centre.z());

@@ -29,6 +29,8 @@ public:
     static constexpr int maxCells = 1000;
     /// The cells a side fit sets.
     static constexpr int fitCells = 10;
+    /// How much wider than the model's footprint fit asks the grid to be, at least.
+    static constexpr double fitReach = 1.5;
 
     /// A grid `size` units a side of `cells` × `cells` cells about the origin, at height 0.
     explicit GridNode(float size = 1.0f, int cells = fitCells) : size(size), cells(cells) {}
@@ -42,7 +44,8 @@ public:
 
     /// @brief Lays the grid under a model whose box is `box`: at the box's lowest
     /// y, centred under its middle, `fitCells` cells, a side of niceSize of
-    /// the box's larger horizontal side (x or z).
+    /// `fitReach` times the box's larger horizontal side (x or z), so that
+    /// the grid shows past the model on every side, round sides included.
     ///
     /// A box without horizontal extent (a vertical line of points) sizes it
     /// by its height instead; a box of one point gets a side of 1. An empty

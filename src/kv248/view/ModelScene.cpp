@@ -41,6 +41,8 @@ ModelScene::ModelScene(std::unique_ptr<ModelNode> model, UpAxis up) : model_(std
     // The helpers draw in the model's axes and units, placed as it is.
     axes_.placeLike(*model_);
     axes_.length = float(std::max(bounds.radius(), 1e-6));
+    if (model_->prepared().threeDsAxes)
+        axes_.directions = {Vec3(1.0f, 0.0f, 0.0f), Vec3(0.0f, 0.0f, -1.0f), Vec3(0.0f, 1.0f, 0.0f)};
     box_.placeLike(*model_);
     box_.box = bounds;
     // The grid is fitted where `up` is +Y, then turned into the model's

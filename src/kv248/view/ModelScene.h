@@ -36,7 +36,7 @@ public:
     struct Display {
         bool edges = false;       ///< the faces' edges over them (ModelNode::edges)
         bool wireframe = false;   ///< the edges alone (ModelNode::wireframe)
-        bool axes = false;        ///< x, y and z at the model's origin, as long as its bounding radius
+        bool axes = false;        ///< the file's x, y and z at the model's origin, as long as its bounding radius
         bool grid = false;        ///< a grid on the model's ground, sized to it
         bool boundingBox = false; ///< the box of what the model draws
         bool normals = false;     ///< its vertex normals (ModelNode::drawNormals)
