@@ -1166,7 +1166,7 @@ const TrimmedCase trimmedCases[] = {
      "its indices are not unsigned integers"},
     {"anIndexPastTheVertices",
      [](Document& doc) { doc.model.buffers[0].data[doc.model.bufferViews[2].byteOffset + 4 * 5] = 4; }, 1,
-     "1 triangles with an index past their vertices left out"},
+     "1 triangle with an index past its vertices left out"},
     {"normalsOfAnotherCount", [](Document& doc) { doc.model.accessors[1].count = 3; }, 2,
      "its normals are not used: not one per position"},
     {"normalsPastTheirView", [](Document& doc) { doc.model.accessors[1].count = 7; }, 2,

@@ -74,7 +74,7 @@ TEST_F(ShownModelTest, aGltfSuffixInAnyCaseIsReadAsGltfWhereTheToolsReadIt)
         EXPECT_EQ(model.objects[0].vertices, 3);
         EXPECT_EQ(model.objects[0].faces, 1);
         const std::string told = describeModel("triangle", summariseModel(model.objects, model.prepared));
-        EXPECT_EQ(told.substr(0, told.find('\n')), "triangle: 1 objects, 3 vertices, 1 faces, 0 materials");
+        EXPECT_EQ(told.substr(0, told.find('\n')), "triangle: 1 object, 3 vertices, 1 face, 0 materials");
     }
 }
 

@@ -1912,7 +1912,7 @@ def thumbnailer_system_mime_types_of_3ds_and_gltf_reach_it(paths):
 
 TENTH = 25  # a channel that moves by more than this has changed, as --ref counts it
 SIDE_ON = ["--camera-azimuth-angle", "90"]  # the rifle's length across the picture
-LIGHT = (0.86, 0.87, 0.89)  # the light background that d toggles with the dark one
+LIGHT = (0.86, 0.87, 0.89)  # the light background d gives from a dark one
 DARK = (41, 46, 56)  # the dark one in 8 bits
 
 
@@ -2073,6 +2073,10 @@ def dark_background(change):
     return all(abs(a - b) <= 2 for a, b in zip(change.after.pixel(0, 0), DARK))
 
 
+def light_background(change):
+    return all(abs(a - round(255 * b)) <= 2 for a, b in zip(change.after.pixel(0, 0), LIGHT))
+
+
 def frame_rate(change):
     after = change.after
     return change.share(lambda x, y: x >= after.width // 2 and y < after.height // 4) == 1.0
@@ -2103,7 +2107,11 @@ DISPLAY = [
 
 VIEW_KEYS = [(key, model, [], what, shows) for key, _, model, what, shows in DISPLAY] + [
     # key, model, the viewer's options, what it shows, how that is seen
+    # d goes to a background that contrasts with the one asked for, and back to it.
+    ("d", "rifle", [], "the dark background", dark_background),
     ("d", "rifle", ["--bg-color", "%g,%g,%g" % LIGHT], "the dark background", dark_background),
+    ("d", "rifle", ["--bg-color", "%g,%g,%g" % tuple(c / 255 for c in DARK)], "the light background",
+     light_background),
     ("z", "rifle", [], "the frame rate at the top right", frame_rate),
     ("m", "rifle", [], "the counts at the bottom left", counts),
     ("h", "rifle", [], "the bindings from the top left", bindings),
@@ -2166,8 +2174,10 @@ def view_display_keys_show_and_hide_what_they_name(paths):
         viewer = ModelViewer(paths.view, paths.close_request, SIDE_ON + options + [getattr(paths, model)])
         try:
             first = paused(viewer)
-            if "--bg-color" in options and any(abs(c - round(255 * v)) > 1 for c, v in zip(first.pixel(0, 0), LIGHT)):
-                raise Failure("--bg-color %s: the background is %s" % (options[1], first.pixel(0, 0)))
+            if "--bg-color" in options:
+                asked = [float(v) for v in options[options.index("--bg-color") + 1].split(",")]
+                if any(abs(c - round(255 * v)) > 1 for c, v in zip(first.pixel(0, 0), asked)):
+                    raise Failure("--bg-color %s: the background is %s" % (options[1], first.pixel(0, 0)))
             for key, row_model, row_options, what, shows in VIEW_KEYS:
                 if (row_model, row_options) != (model, options):
                     continue
@@ -2278,9 +2288,8 @@ def snapshot_display_flags_show_what_the_viewers_keys_show(paths):
                 raise Failure("%s is not %s" % (short, long))
 
 
-def snapshot_up_turns_the_files_axis_up(paths):
-    """A box four times as long along the file's y as across stands with
-    --up +Y or -Y, and lies with the default +Z (or +X), seen level."""
+def tall_box_along_y(scratch):
+    """A 3DS file of a box four times as long along the file's y as across."""
     vertices = [(x, y, z) for x in (-0.5, 0.5) for y in (-2.0, 2.0) for z in (-0.5, 0.5)]
     # Two triangles a side; corner i has x from bit 2, y from bit 1, z from bit 0.
     faces = []
@@ -2288,12 +2297,19 @@ def snapshot_up_turns_the_files_axis_up(paths):
         for side in (0, axis):
             corners = [i for i in range(8) if i & axis == side]
             faces += [tuple(corners[:3]), tuple(corners[1:])]
+    model = scratch.file("tall-y.3ds")
+    with open(model, "wb") as f:
+        f.write(three_ds(vertices, faces))
+    return model
+
+
+def snapshot_up_turns_the_files_axis_up(paths):
+    """A box four times as long along the file's y as across stands with
+    --up +Y or -Y, and lies with the default +Z (or +X), seen level."""
     rows = [([], False), (["--up", "+Z"], False), (["--up", "+X"], False), (["--up", "+Y"], True),
             (["--up", "-Y"], True)]
     with Scratch() as scratch:
-        model = scratch.file("tall-y.3ds")
-        with open(model, "wb") as f:
-            f.write(three_ds(vertices, faces))
+        model = tall_box_along_y(scratch)
         for program in ("kv248-snapshot", "kv248-thumbnailer"):
             for arguments, upright in rows:
                 scene = picture_by(paths, program, scratch, model, "--camera-azimuth-angle", "45",
@@ -2304,14 +2320,49 @@ def snapshot_up_turns_the_files_axis_up(paths):
                                                         "upright" if upright else "lying", scene.describe()))
 
 
+def snapshot_axes_are_the_files_own(paths):
+    """The axes -x draws are the file's, x red, y green, z blue: the one that
+    --up names points up the picture, whatever the reader turned."""
+    names = ("red", "green", "blue")
+    rows = [([], "blue"), (["--up", "+Y"], "green"), (["--up", "+X"], "red")]
+    with Scratch() as scratch:
+        model = tall_box_along_y(scratch)
+        for arguments, expected in rows:
+            # Wire frame, so that no face hides an axis; seen from a little above.
+            scene = picture_by(paths, "kv248-snapshot", scratch, model, "-x", "--wireframe",
+                               "--camera-elevation-angle", "20", *arguments)
+            highest = {}
+            for x, y in scene.points():
+                # An axis' pixel, smoothed into the background or not, is of
+                # one channel well above the others; the model's lines are grey.
+                channels = sorted(zip(scene.pixel(x, y), names), reverse=True)
+                if channels[0][0] - channels[1][0] > 60:
+                    name = channels[0][1]
+                    highest[name] = min(highest.get(name, SIZE), y)
+            top = min(highest, key=highest.get) if highest else None
+            if top != expected:
+                raise Failure("%s: the highest axis is %s, not %s (highest rows %s)" % (
+                    " ".join(arguments) or "(default)", top, expected, highest))
+
+
 def snapshot_bg_color_fills_the_background(paths):
+    """--bg-color is the picture's background, in the snapshot and in the
+    thumbnailer (whose thumbnail is then opaque, not transparent)."""
     with Scratch() as scratch:
         for colour, rgb in (("0.2,0.4,0.6", (51, 102, 153)), ("1,0,0", (255, 0, 0)), ("0,0,0", (0, 0, 0)),
                             ("1,1,1", (255, 255, 255))):
-            scene = Scene(*snapshot(paths, scratch.file("bg.png"), "--model", paths.rifle, "--bg-color", colour))
-            corners = [scene.pixel(x, y) for x in (0, SIZE - 1) for y in (0, SIZE - 1)]
-            if any(abs(c - e) > 1 for corner in corners for c, e in zip(corner, rgb)) or not scene.framed():
-                raise Failure("--bg-color %s: corners %s, %s" % (colour, corners, scene.describe()))
+            out = scratch.file("bg.png")
+            thumbnail = run_for_failure([paths.thumbnailer, "-s", str(SIZE), "--bg-color", colour, paths.rifle, out],
+                                        without_display())
+            if thumbnail.returncode != 0:
+                raise Failure("kv248-thumbnailer --bg-color %s: exit code %d, %r" % (
+                    colour, thumbnail.returncode, thumbnail.stderr))
+            for program, scene in (("kv248-thumbnailer", Scene(*read_png(out))),
+                                   ("kv248-snapshot", Scene(*snapshot(paths, out, "--model", paths.rifle,
+                                                                      "--bg-color", colour)))):
+                corners = [scene.pixel(x, y) for x in (0, SIZE - 1) for y in (0, SIZE - 1)]
+                if any(abs(c - e) > 1 for corner in corners for c, e in zip(corner, rgb)) or not scene.framed():
+                    raise Failure("%s --bg-color %s: corners %s, %s" % (program, colour, corners, scene.describe()))
 
 
 def tools_view_options_name_what_they_refuse(paths):

@@ -58,6 +58,22 @@ ModelSummary summariseModel(std::vector<ModelSummary::Object> objects, const Pre
     return summariseModel(std::move(objects), prepared, readable, std::move(warnings));
 }
 
+std::string counted(long long count, const std::string& noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::string describeCounts(const ModelSummary& summary)
+{
+    long long missing = 0;
+    for (const ModelSummary::MaterialInfo& material : summary.materials)
+        missing += material.mapMissing;
+    return counted(static_cast<long long>(summary.objects.size()), "object") + ", "
+           + counted(summary.triangles, "triangle") + ", "
+           + counted(static_cast<long long>(summary.materials.size()), "material") + ", "
+           + counted(missing, "missing map");
+}
+
 std::string describeModel(const std::string& name, const ModelSummary& summary)
 {
     long long vertices = 0;
@@ -66,12 +82,15 @@ std::string describeModel(const std::string& name, const ModelSummary& summary)
         vertices += object.vertices;
         faces += object.faces;
     }
-    std::string text = name + ": " + std::to_string(summary.objects.size()) + " objects, "
-                       + std::to_string(vertices) + " vertices, " + std::to_string(faces) + " faces, "
-                       + std::to_string(summary.materials.size()) + " materials\n";
+    const auto vertexCount = [](long long count) {
+        return std::to_string(count) + (count == 1 ? " vertex" : " vertices");
+    };
+    std::string text = name + ": " + counted(static_cast<long long>(summary.objects.size()), "object") + ", "
+                       + vertexCount(vertices) + ", " + counted(faces, "face") + ", "
+                       + counted(static_cast<long long>(summary.materials.size()), "material") + "\n";
     for (const ModelSummary::Object& object : summary.objects)
-        text += "  object \"" + object.name + "\": " + std::to_string(object.vertices) + " vertices, "
-                + std::to_string(object.faces) + " faces\n";
+        text += "  object \"" + object.name + "\": " + vertexCount(object.vertices) + ", "
+                + counted(object.faces, "face") + "\n";
     std::vector<std::string> missing;
     for (const ModelSummary::MaterialInfo& material : summary.materials) {
         text += "  material \"" + material.name + "\": diffuse " + std::to_string(material.diffuse[0]) + " "

@@ -55,6 +55,12 @@ ModelSummary summariseModel(std::vector<ModelSummary::Object> objects, const Pre
 /// The summary without GL: maps are decoded to tell whether they show.
 ModelSummary summariseModel(std::vector<ModelSummary::Object> objects, const PreparedModel& prepared);
 
+/// "1 object", "2 objects": a count and its noun, in the plural but for one.
+std::string counted(long long count, const std::string& noun);
+
+/// The counts line of the viewer's overlay: objects, triangles, materials and missing maps.
+std::string describeCounts(const ModelSummary& summary);
+
 /// Lines that tell what a model holds: a first line with the totals, one
 /// per object (vertex and face counts), one per material (diffuse colour,
 /// map, whether it is missing), and the missing maps.

@@ -1,5 +1,6 @@
 // kv248-thumbnailer -s SIZE INPUT OUTPUT: a 3DS or glTF model as a PNG thumbnail
-// with a transparent background, as file managers call thumbnailers.
+// with a transparent background (or the one --bg-color asks for), as file
+// managers call thumbnailers.
 
 #include <string>
 
@@ -14,8 +15,8 @@ int main(int argc, char** argv)
     constexpr const char* program = "kv248-thumbnailer";
     ToolCli cli(program,
                 "Writes a thumbnail of a 3DS or glTF model: a square PNG of SIZE pixels a side, the model framed, lit "
-                "and seen from a little above, on a transparent background. File managers call it through "
-                "kv248.thumbnailer.");
+                "and seen from a little above, on a transparent background (opaque when --bg-color gives one). "
+                "File managers call it through kv248.thumbnailer.");
     CLI::App& app = cli.app();
     int size = 256;
     std::string input;
@@ -33,8 +34,9 @@ int main(int argc, char** argv)
     if (parsed >= 0)
         return parsed;
 
-    // With alpha: the background is transparent.
-    OffscreenRenderer renderer(size, size, true, view.samples);
+    // With alpha the background is transparent; a background asked for is the picture's own.
+    const bool transparent = app.get_option("--bg-color")->count() == 0;
+    OffscreenRenderer renderer(size, size, transparent, view.samples);
     if (!renderer.valid()) {
         cli.report("no headless GL context: " + renderer.error());
         return exitFailed;

@@ -42,7 +42,7 @@ const char* const viewerBindings =
     "  n                          vertex normals\n"
     "  l                          lighting on / off\n"
     "  t                          maps on / off\n"
-    "  d                          light / dark background\n"
+    "  d                          a dark (or light) background, and back\n"
     "  z                          frame rate\n"
     "  m                          the model's counts\n"
     "  h                          these bindings, over the picture and here\n"
@@ -271,10 +271,12 @@ bool ModelViewer::handle(const app::Message& message)
         case 'z': frameRateShown_ = !frameRateShown_; return true;
         case 'm': countsShown_ = !countsShown_; return true;
         case 'd': {
-            // Dark after a light or mid background, light after a dark one.
-            const Vec3& b = background_;
-            background_ = 0.3f * b.x() + 0.59f * b.y() + 0.11f * b.z() < 0.3f ? ModelScene::lightBackground
-                                                                            : ModelScene::darkBackground;
+            // The background asked for, and one that contrasts with it: dark
+            // for a light or mid one, light for a dark one.
+            const Vec3& asked = options_.background;
+            const bool dark = 0.3f * asked.x() + 0.59f * asked.y() + 0.11f * asked.z() < 0.3f;
+            contrastShown_ = !contrastShown_;
+            background_ = !contrastShown_ ? asked : dark ? ModelScene::lightBackground : ModelScene::darkBackground;
             ModelScene::setUpGL(background_);
             return true;
         }
@@ -320,16 +322,8 @@ void ModelViewer::drawText(int width, int height, double seconds)
         frameTimes_.pop_front();
     if (frameRateShown_)
         overlay.draw(std::to_string(frameTimes_.size()) + " fps", TextOverlay::Anchor::TopRight);
-    if (countsShown_ && shown_) {
-        const ModelSummary& summary = shown_->summary;
-        std::size_t missing = 0;
-        for (const ModelSummary::MaterialInfo& material : summary.materials)
-            missing += material.mapMissing;
-        overlay.draw(std::to_string(summary.objects.size()) + " objects, " + std::to_string(summary.triangles)
-                         + " triangles, " + std::to_string(summary.materials.size()) + " materials, "
-                         + std::to_string(missing) + " missing maps",
-                     TextOverlay::Anchor::BottomLeft);
-    }
+    if (countsShown_ && shown_)
+        overlay.draw(describeCounts(shown_->summary), TextOverlay::Anchor::BottomLeft);
     if (helpShown_)
         overlay.draw(viewerBindings, TextOverlay::Anchor::TopLeft);
 }

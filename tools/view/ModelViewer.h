@@ -130,6 +130,8 @@ private:
     std::string readAheadPath_;
     Stamp readAheadStamp_;
     Vec3 background_;
+    /// The background is the one d gives, not the one asked for.
+    bool contrastShown_ = false;
     bool helpShown_ = false;
     bool frameRateShown_ = false;
     bool countsShown_ = false;

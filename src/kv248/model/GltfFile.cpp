@@ -587,9 +587,13 @@ public:
         readMaterials();
         walkScene();
         PreparedModel& model = out_.model;
-        if (nonFinite_ > 0)
+        if (nonFinite_ == 1)
+            warnings_.add("non-finite", "1 coordinate that is not finite read as 0");
+        else if (nonFinite_ > 0)
             warnings_.add("non-finite", std::to_string(nonFinite_) + " coordinates that are not finite read as 0");
-        if (droppedTriangles_ > 0)
+        if (droppedTriangles_ == 1)
+            warnings_.add("dropped", "1 triangle with an index past its vertices left out");
+        else if (droppedTriangles_ > 0)
             warnings_.add("dropped",
                           std::to_string(droppedTriangles_) + " triangles with an index past their vertices left out");
         warnings_.appendTo(model.warnings);
