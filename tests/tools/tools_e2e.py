@@ -1845,8 +1845,8 @@ def view_recursive_lists_subfolders_and_shows_gltf(paths):
 
 def view_a_model_from_a_pipe_is_read_once_and_shown(paths):
     """A FIFO's model is read before the window opens, to know it shows, and
-    that reading is what is shown: a second open would wait for a writer
-    that is gone."""
+    that reading is what is shown, now and when the page keys come back to
+    it: a second open would wait for a writer that is gone."""
     with Scratch() as scratch:
         fifo = scratch.file("model")
         os.mkfifo(fifo)
@@ -1856,10 +1856,15 @@ def view_a_model_from_a_pipe_is_read_once_and_shown(paths):
                 f.write(model.read())
         writer = threading.Thread(target=write, daemon=True)
         writer.start()
-        viewer = ModelViewer(paths.view, paths.close_request, [fifo])
+        viewer = ModelViewer(paths.view, paths.close_request, [fifo, paths.cube_without_map])
         try:
-            viewer.wait_for_title(title_of("model", 1, 1))
+            viewer.wait_for_title(title_of("model", 1, 2))
             viewer.wait_for_model("the rifle", ModelPicture.framed)
+            viewer.keys("Next")
+            viewer.wait_for_title(title_of("cube_with_diffuse_texture.3DS", 2, 2))
+            viewer.keys("Prior")
+            viewer.wait_for_title(title_of("model", 1, 2))
+            viewer.wait_for_model("the rifle again", ModelPicture.framed)
             viewer.keys("Escape")
             viewer.wait_for_exit()
         finally:

@@ -170,14 +170,25 @@ bool ModelViewer::show(std::size_t index)
     release();
     // The model scene's background, whether or not the model shows.
     ModelScene::setUpGL(background_);
-    std::unique_ptr<LoadedModel> readAhead;
-    if (readAhead_ && readAheadPath_ == path)
-        readAhead = std::move(readAhead_);
-    // A pipe has no stamp: it is read once, and what was read is shown.
-    if (readAhead && readAheadStamp_ == loaded_)
-        shown_ = showModel(path, std::move(*readAhead), options_);
-    else
-        shown_ = showModel(path, options_, problem_);
+    std::unique_ptr<LoadedModel> model;
+    if (readAhead_ && readAheadPath_ == path) {
+        // Read again when the file changed since.
+        if (readAheadStamp_ == loaded_)
+            model = std::move(readAhead_);
+        readAhead_.reset();
+    }
+    // A pipe is read once: coming back to it shows what was read, as
+    // opening it again would wait for a writer that is gone.
+    if (const auto read = pipesRead_.find(path); !model && read != pipesRead_.end())
+        model = std::make_unique<LoadedModel>(read->second);
+    if (!model) {
+        model = std::make_unique<LoadedModel>();
+        if (!readShowableModel(path, options_.texturePaths, *model, problem_))
+            model.reset();
+    }
+    if (model && isPipe(path) && pipesRead_.count(path) == 0)
+        pipesRead_.emplace(path, *model);
+    shown_ = model ? showModel(path, std::move(*model), options_) : nullptr;
     camera_.up = options_.upFor(path);
     if (shown_) {
         // Said once a run: coming back to the model says nothing again.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -129,6 +130,8 @@ private:
     std::unique_ptr<LoadedModel> readAhead_;
     std::string readAheadPath_;
     Stamp readAheadStamp_;
+    /// The models read from pipes, by path: each pipe is read once a run.
+    std::map<std::string, LoadedModel> pipesRead_;
     Vec3 background_;
     /// The background is the one d gives, not the one asked for.
     bool contrastShown_ = false;
