@@ -3,6 +3,7 @@
 # written to docs/performance.md as one table.
 #
 # Usage: bench/report.sh [--build DIR] [--output FILE] [--repetitions N] [--runs N] [--quick] [--install-deps]
+#                        [--work DIR] [--only SECTION,...]
 #   --build DIR        build tree to use (default build-report beside this script's
 #                      repository; configured as Release when it has no cache yet)
 #   --output FILE      where the report goes (default docs/performance.md)
@@ -10,6 +11,13 @@
 #   --runs N           hyperfine runs of each command in each of its two passes (default 10)
 #   --quick            3 repetitions, 3 runs: a rough report in a few minutes
 #   --install-deps     first run cmake/install-deps.sh test (asks apt for what is missing)
+#   --work DIR         keep the raw outputs in DIR (made when missing) and write the
+#                      report from everything in it, earlier runs' included
+#   --only SECTIONS    run these sections alone, comma-separated: micro (Google Benchmark),
+#                      whole (hyperfine pairs on three models), thumbnails, batch (one
+#                      worker against one a core), idle (a still viewer's CPU), perfile
+#                      (kv248-snapshot against f3d, a process a file), profiles; with the
+#                      --work of a full run, the other rows keep that run's figures
 #   KV248_REPORT_KEEP=1 keeps the raw outputs (JSON, logs, profiles) and says where.
 #
 # It installs nothing unless asked (--install-deps); a peer that is missing
@@ -27,6 +35,8 @@ output="$repo/docs/performance.md"
 repetitions=9
 runs=10
 install_deps=0
+work=
+only=
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$(realpath -m "$2"); shift 2 ;;
@@ -35,7 +45,9 @@ while [ $# -gt 0 ]; do
     --runs) runs="$2"; shift 2 ;;
     --quick) repetitions=3; runs=3; shift ;;
     --install-deps) install_deps=1; shift ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --work) work=$(realpath -m "$2"); shift 2 ;;
+    --only) only=",$2,"; shift 2 ;;
+    -h|--help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "report.sh: unknown argument: $1" >&2; exit 2 ;;
   esac
 done
@@ -47,11 +59,20 @@ if [ "$install_deps" = 1 ]; then
   "$repo/cmake/install-deps.sh" test
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/kv248-report.XXXXXX")
+# section NAME: whether this run measures that section (--only).
+section() { [ -z "$only" ] || [[ "$only" == *",$1,"* ]]; }
+
+keep=${KV248_REPORT_KEEP:-}
+if [ -n "$work" ]; then
+  mkdir -p "$work"
+  keep=1
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/kv248-report.XXXXXX")
+fi
 xvfb_pid=
 cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2> /dev/null || true; wait "$xvfb_pid" 2> /dev/null || true; fi
-  if [ -n "${KV248_REPORT_KEEP:-}" ]; then say "kept $work"; else rm -rf "$work"; fi
+  if [ -n "$keep" ]; then say "kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
@@ -85,13 +106,15 @@ gbench() { # NAME FILTER
     --benchmark_out="$work/$1.json" --benchmark_out_format=json > "$work/$1.txt" 2>&1 ||
     say "$1 failed (see $work/$1.txt)"
 }
-gbench math_bench '.'
-gbench texture_bench '.'
-gbench model_bench '^Load/'
-gbench scene_bench '.'
-# The rasteriser on the calling thread: the same work on both sides without
-# the scheduling noise of llvmpipe's worker threads on a busy machine.
-LP_NUM_THREADS=0 gbench frame_bench '.'
+if section micro; then
+  gbench math_bench '.'
+  gbench texture_bench '.'
+  gbench model_bench '^Load/'
+  gbench scene_bench '.'
+  # The rasteriser on the calling thread: the same work on both sides without
+  # the scheduling noise of llvmpipe's worker threads on a busy machine.
+  LP_NUM_THREADS=0 gbench frame_bench '.'
+fi
 
 # ---- whole processes (hyperfine, two passes with the order swapped) ----
 models=()
@@ -99,8 +122,9 @@ for m in "$repo/tests/data/3ds/assimp-nonbsd/mar_rifle.3ds" /usr/share/games/gl-
          "$repo/../shared/models/glmark2/cat.3ds"; do
   [ -f "$m" ] && models+=("$(realpath "$m")")
 done
+models_measured=("${models[@]}")
 
-if have Xvfb && have f3d; then
+if have Xvfb && have f3d && { section whole || section perfile; }; then
   Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp 7> "$work/display" 2> "$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -123,7 +147,8 @@ pair() { # TAG NAME=COMMAND...   (commands are run without a shell)
 view=$(find_program kv248-view); snapshot=$(find_program kv248-snapshot)
 thumbnailer=$(find_program kv248-thumbnailer); convert=$(find_program kv248-convert)
 mkdir -p "$work/out"
-for m in "${models[@]}"; do
+section whole || models_measured=()
+for m in "${models_measured[@]}"; do
   b=$(basename "$m" .3ds)
   load=(); [ -n "$view" ] && load+=("kv248=$view --info $m")
   have assimp && load+=("assimp=assimp info $m")
@@ -141,10 +166,76 @@ for m in "${models[@]}"; do
 done
 
 # Many thumbnails: all the real models, one kv248-snapshot against one process a file.
-if [ -n "$snapshot" ] && [ -n "$thumbnailer" ]; then
+if section thumbnails && [ -n "$snapshot" ] && [ -n "$thumbnailer" ]; then
   say "thumbnails_vs_f3d.py"
   python3 "$here/tools/thumbnails_vs_f3d.py" --snapshot "$snapshot" --thumbnailer "$thumbnailer" \
     --runs "$(( runs < 3 ? runs : 3 ))" > "$work/thumbnails.txt" 2> "$work/thumbnails.err" || say "thumbnails_vs_f3d.py failed"
+fi
+
+# ---- batches, a still viewer, a process a file ----
+# The real models: the shared collection beside the repository (without its
+# text file posing as a model) and gl-117's, 68 files here.
+real=()
+while IFS= read -r m; do real+=("$m"); done < <(
+  { find "$repo/../shared/models" -iname '*.3ds' ! -name wrong.3ds 2> /dev/null; ls /usr/share/games/gl-117/models/*.3ds 2> /dev/null; } |
+  xargs -r realpath | sort)
+batch_size=2000
+# hyperfine with fewer runs than the pairs above: a run of one worker takes
+# some seconds. Each command's folder is emptied before each of its runs, so
+# that every run writes new files, and the emptying is on the disk before
+# the run starts (sync), not written back while it runs.
+slow_pair() { # TAG NAME=OUTPUT_DIR=COMMAND...
+  have hyperfine || return 0
+  local tag=$1; shift
+  local slow_runs=$(( runs < 3 ? runs : 3 ))
+  local args=() reversed=() entry name rest dir command i
+  local names=() dirs=() commands=()
+  for entry in "$@"; do
+    name=${entry%%=*}; rest=${entry#*=}; dir=${rest%%=*}; command=${rest#*=}
+    names+=("$name"); dirs+=("$dir"); commands+=("$command")
+  done
+  for i in "${!names[@]}"; do args+=(--prepare "sh -c 'rm -rf ${dirs[$i]} && sync'" -n "${names[$i]}" "${commands[$i]}"); done
+  for (( i=${#names[@]}-1; i>=0; i-- )); do
+    reversed+=(--prepare "sh -c 'rm -rf ${dirs[$i]} && sync'" -n "${names[$i]}" "${commands[$i]}")
+  done
+  say "hyperfine $tag ($slow_runs runs)"
+  hyperfine -N --style none --warmup 1 --runs "$slow_runs" --export-json "$work/hf-$tag-1.json" "${args[@]}" > /dev/null 2>&1 || say "hyperfine $tag failed"
+  hyperfine -N --style none --warmup 1 --runs "$slow_runs" --export-json "$work/hf-$tag-2.json" "${reversed[@]}" > /dev/null 2>&1 || true
+}
+if section batch && [ ${#real[@]} -gt 0 ]; then
+  # The same files over and over up to the batch's size: each a name of its own (-2, -3...).
+  entries=()
+  while [ ${#entries[@]} -lt $batch_size ]; do entries+=("${real[@]}"); done
+  entries=("${entries[@]:0:$batch_size}")
+  cores=$(nproc)
+  echo "$batch_size $cores ${#real[@]} $(df --output=fstype "$work" 2> /dev/null | tail -1)" > "$work/batch-size.txt"
+  # Into the work folder's file system, and into memory (tmpfs), where
+  # syncing a file costs nothing: what the tools' own work scales to.
+  places=("disk=$work")
+  [ -d /dev/shm ] && [ -w /dev/shm ] && places+=("memory=/dev/shm")
+  for place in "${places[@]}"; do
+    kind=${place%%=*} dir=${place#*=}/kv248-report-batch-$$
+    for tool in snapshot convert; do
+      program=$snapshot; [ "$tool" = convert ] && program=$convert
+      [ -n "$program" ] || continue
+      tag=batch-$tool; [ "$kind" = memory ] && tag=$tag-memory
+      slow_pair "$tag" "1=$dir-1=$program -j 1 -o $dir-1/ ${entries[*]}" \
+        "$cores=$dir-n=$program -j $cores -o $dir-n/ ${entries[*]}"
+      rm -rf "$dir-1" "$dir-n"
+    done
+  done
+fi
+if section idle && [ -n "$view" ] && have Xvfb && have xdotool; then
+  say "viewer_idle.py"
+  python3 "$here/tools/viewer_idle.py" --view "$view" > "$work/idle.json.tmp" 2> "$work/idle.err" &&
+    mv "$work/idle.json.tmp" "$work/idle.json" || say "viewer_idle.py failed (see $work/idle.err)"
+fi
+if section perfile && [ -n "$snapshot" ] && [ ${#real[@]} -gt 0 ]; then
+  each="$here/tools/one_process_a_file.sh"
+  perfile=("kv248=$work/out/perfile-kv248=bash $each $work/out/perfile-kv248 $snapshot -o {out} {in} -- ${real[*]}")
+  [ -n "${DISPLAY:-}" ] && have f3d &&
+    perfile+=("f3d=$work/out/perfile-f3d=bash $each $work/out/perfile-f3d f3d --output {out} --resolution 256,256 {in} -- ${real[*]}")
+  [ ${#perfile[@]} -gt 1 ] && { echo "${#real[@]}" > "$work/perfile-size.txt"; slow_pair perfile "${perfile[@]}"; }
 fi
 
 # ---- profiles of what stays off its floor ----
@@ -181,15 +272,17 @@ profile_inclusive() { # TAG PROGRAM FILTER
       -e 's/WalkChunks<[A-Za-z_:]*::([A-Za-z]+)\(.*$/WalkChunks (under \1)/' |
     head -24 > "$work/profile-$1-inclusive.txt" || true
 }
-profile tga dso,symbol texture_bench '^tgaReadAndSwap$'
-profile load dso,symbol model_bench '^Load/gl-117/kv248$'
-profile_inclusive load model_bench '^Load/gl-117/kv248$'
-# The same files without GL: what stays between the walk and reading the bytes.
-profile read dso,symbol model_bench '^Load/gl-117/kv248-file$'
-profile_inclusive read model_bench '^Load/gl-117/kv248-file$'
-# Where a toolkit frame's time goes, by library: the toolkit is linked into frame_bench.
-LP_NUM_THREADS=0 profile frame-demonstration dso frame_bench '^frame/demonstration/kv248$'
-LP_NUM_THREADS=0 profile frame-gl-14 dso frame_bench '^frame/gl-117-gl-14/kv248$'
+if section profiles; then
+  profile tga dso,symbol texture_bench '^tgaReadAndSwap$'
+  profile load dso,symbol model_bench '^Load/gl-117/kv248$'
+  profile_inclusive load model_bench '^Load/gl-117/kv248$'
+  # The same files without GL: what stays between the walk and reading the bytes.
+  profile read dso,symbol model_bench '^Load/gl-117/kv248-file$'
+  profile_inclusive read model_bench '^Load/gl-117/kv248-file$'
+  # Where a toolkit frame's time goes, by library: the toolkit is linked into frame_bench.
+  LP_NUM_THREADS=0 profile frame-demonstration dso frame_bench '^frame/demonstration/kv248$'
+  LP_NUM_THREADS=0 profile frame-gl-14 dso frame_bench '^frame/gl-117-gl-14/kv248$'
+fi
 
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 

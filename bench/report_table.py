@@ -11,6 +11,8 @@ import statistics
 # The load makes a GL texture for every material; the read without GL is
 # the same walk of the chunks without them, so it is held nearer the floor.
 TARGETS = {"tga": 1.2, "load": 3.0, "read": 1.5, "frame": 1.05, "info": 1.5}
+# A batch on every core: at least this share of the cores' count times one worker's speed.
+BATCH_SHARE = 0.7
 SPREAD = {}  # coefficient of variation over the repetitions (runs for hyperfine), by benchmark
 
 
@@ -34,7 +36,10 @@ def gbench_medians(work):
 def hyperfine_medians(work, tag):
     """{command name: median seconds} over both passes of one pair; their spread goes to SPREAD as TAG/NAME."""
     times = {}
-    for path in sorted(glob.glob(os.path.join(work, "hf-%s-*.json" % tag))):
+    # hf-TAG-1.json and hf-TAG-2.json, not hf-TAG-memory-1.json of another tag.
+    passes = re.compile(r"hf-%s-\d+\.json" % re.escape(tag))
+    for path in sorted(p for p in glob.glob(os.path.join(work, "hf-%s-*.json" % tag))
+                       if passes.fullmatch(os.path.basename(p))):
         with open(path) as f:
             for result in json.load(f)["results"]:
                 times.setdefault(result["command"], []).extend(result["times"])
@@ -42,6 +47,14 @@ def hyperfine_medians(work, tag):
         if len(values) > 1 and statistics.mean(values) > 0:
             SPREAD["%s/%s" % (tag, name)] = statistics.stdev(values) / statistics.mean(values)
     return {name: statistics.median(values) for name, values in times.items() if values}
+
+
+def read_words(path):
+    """The words of a small file the report wrote, or [] when it is not there."""
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return f.read().split()
 
 
 def duration(seconds):
@@ -65,6 +78,11 @@ class Table:
 
     def section(self, title):
         self.lines.append("| **%s** | | | | | |" % title)
+
+    def text_row(self, operation, *cells):
+        """A row whose cells are not durations (shares of a core)."""
+        cells = list(cells) + [""] * (5 - len(cells))
+        self.lines.append("| %s | %s |" % (operation, " | ".join(cells)))
 
     def row(self, operation, kv248, peer_name=None, peer=None, floor_name=None, floor=None, missing=None):
         if kv248 is None and missing:
@@ -222,6 +240,63 @@ def main():
     else:
         table.row("many thumbnails", None, missing="thumbnails_vs_f3d.py did not run")
 
+    perfile = hyperfine_medians(a.work, "perfile")
+    perfile_files = read_words(os.path.join(a.work, "perfile-size.txt"))
+    if perfile.get("kv248"):
+        table.row("%s pictures 256², one `kv248-snapshot` process a file" % (perfile_files[0] if perfile_files
+                                                                             else "all the"),
+                  perfile["kv248"], "one f3d a file", perfile.get("f3d"))
+    else:
+        table.row("a picture a process, against f3d", None, missing="not measured (--only perfile)")
+
+    size = read_words(os.path.join(a.work, "batch-size.txt"))
+    batch_notes = []
+    if size:
+        entries, cores, files = (int(x) for x in size[:3])
+        filesystem = size[3] if len(size) > 3 else "its file system"
+        table.section("Batches of %d entries (%d real files over and over), hyperfine, one worker against %d "
+                      "(one a core)" % (entries, files, cores))
+        for tool, noun, what in (("snapshot", "pictures", "`kv248-snapshot -o DIR -j N`"),
+                                 ("convert", "conversions to .glb", "`kv248-convert -o DIR -j N`")):
+            for place, suffix in (("on disk (%s), every file synced" % filesystem, ""),
+                                  ("in memory (tmpfs), where a sync costs nothing", "-memory")):
+                times = hyperfine_medians(a.work, "batch-" + tool + suffix)
+                one, many = times.get("1"), times.get(str(cores))
+                if not one or not many:
+                    table.row("%d %s %s, %s" % (entries, noun, place, what), None, missing="not measured")
+                    continue
+                table.row("%d %s %s, %s, %d workers" % (entries, noun, place, what, cores), many, "one worker",
+                          one, "one worker ÷ %d" % cores, one / cores)
+                speed_up = one / many
+                checks.append(("%s %s: %d workers' speed ÷ (%d × one worker's)" % (tool, place.split(",")[0],
+                                                                                 cores, cores),
+                               speed_up / cores, BATCH_SHARE,
+                               ("batch-%s%s/%d" % (tool, suffix, cores), "batch-%s%s/1" % (tool, suffix)), "≥"))
+                batch_notes.append("`kv248-%s` %s %.0f %s a second with one worker, %.0f with %d (%.1f×)"
+                                   % (tool, place.split(" (")[0], entries / one, noun, entries / many, cores,
+                                      speed_up))
+    else:
+        table.row("batches, one worker against one a core", None, missing="not measured (--only batch)")
+
+    idle_path = os.path.join(a.work, "idle.json")
+    if os.path.exists(idle_path):
+        with open(idle_path) as f:
+            idle = json.load(f)
+        table.section("A viewer at rest, in Xvfb: CPU time over %g s spans (utime + stime), median of 3"
+                      % idle["seconds"])
+        def share(key):
+            if key not in idle:
+                return "not measured"
+            if idle[key] == 0 and "tick" in idle:
+                return "0 (not one clock tick of %g ms)" % (1000 * idle["tick"])
+            return "%.1f %% of a core" % idle[key]
+        table.text_row("`kv248-view` stopped (space), %s" % idle["model"], share("kv248 stopped"),
+                       "f3d untouched " + share("f3d"), "—", "—", "—")
+        table.text_row("`kv248-view` turning, a frame drawn as soon as the last is shown", share("kv248 turning"),
+                       "—", "—", "—", "—")
+    else:
+        table.row("a viewer at rest", None, missing="not measured (--only idle)")
+
     out = ["# Performance", "",
            "Generated by `bench/report.sh` (one command; it builds what it needs and runs every pair below). "
            "Do not edit by hand: run it again.", "",
@@ -233,12 +308,16 @@ def main():
     out += ["", "## The ratios with a target", "",
             "| Ratio | Measured | Target | | Spread of the repetitions (cv), kv248 / floor or peer |",
             "|---|---:|---:|---|---:|"]
-    for text, value, target, names in checks:
+    for text, value, target, names, *direction in checks:
         spread = " / ".join("%.0f %%" % (100 * SPREAD[n]) if n in SPREAD else "—" for n in names)
-        out.append("| %s | %.2f× | ≤ %.2f× | %s | %s |" % (text, value, target,
-                                                         "met" if value <= target else "not met", spread))
+        at_least = direction == ["≥"]
+        met = value >= target if at_least else value <= target
+        out.append("| %s | %.2f× | %s %.2f× | %s | %s |" % (text, value, "≥" if at_least else "≤", target,
+                                                           "met" if met else "not met", spread))
     if faults[0] is not None and faults[1] is not None:
         out += ["", "Page faults an iteration (median): TGA read and swap %.0f, its raw read %.0f." % faults]
+    if batch_notes:
+        out += ["", "Batches: " + "; ".join(batch_notes) + "."]
     if frame_notes:
         out += ["", "Toolkit overhead per frame against the replay: " + "; ".join(frame_notes) + "."]
     for tag, title in (("tga", "TGA read and swap, by library and function"),

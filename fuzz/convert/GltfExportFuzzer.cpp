@@ -353,10 +353,10 @@ void checkDocument(const tinygltf::Model& doc, const PreparedModel& prepared)
         }
     }
     if (defaultMaterial >= 0) {
-        PreparedModel::Material grey;
-        grey.name = "default";
-        grey.diffuse = {0.85f, 0.85f, 0.85f};
-        checkMaterial(doc, defaultMaterial, grey, false);
+        PreparedModel::Material white;
+        white.name = "default";
+        white.diffuse = {1.0f, 1.0f, 1.0f};
+        checkMaterial(doc, defaultMaterial, white, false);
         added.insert(defaultMaterial);
     }
     if (doc.materials.size() != prepared.materials.size() + added.size())

@@ -17,6 +17,7 @@ import pty
 import re
 import select
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -302,6 +303,68 @@ def batch_without_a_gl_context_says_why_once(paths):
                            [re.compile(r"kv248-snapshot: no headless GL context: \S.*")])
             if os.path.isdir(out) and os.listdir(out):
                 raise Failure("-j %s wrote %s" % (jobs, os.listdir(out)))
+
+
+def children_of(pid):
+    """The processes whose parent is pid."""
+    children = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    if int(f.read().rsplit(")", 1)[1].split()[1]) == pid:
+                        children.append(int(entry))
+            except (OSError, ValueError):
+                pass  # gone meanwhile
+    return children
+
+
+def batch_a_crashed_worker_takes_only_its_model_with_it(paths):
+    """A worker process killed as by a crash (or the kernel's OOM killer): the model it was drawing fails
+    with how its worker ended, the other worker draws all the rest."""
+    models = (paths.shared * (300 // len(paths.shared) + 1))[:300]
+    for attempt in range(3):
+        with Scratch() as scratch:
+            out = scratch.file("out")
+            process = subprocess.Popen([paths.program("snapshot"), "-j", "2", "-o", out] + models,
+                                       env=without_display(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                # Once the first picture is said, both workers are at work. The
+                # line stays in the pipe for communicate(), which reads past
+                # any buffer of process.stdout.
+                if not select.select([process.stdout], [], [], BATCH_WAIT)[0]:
+                    raise Failure("no picture came")
+                workers = tools.wait_for("the workers", lambda: children_of(process.pid))
+                # SIGKILL, not SIGSEGV: a sanitizer's handler would turn that
+                # into an exit code.
+                os.kill(workers[0], signal.SIGKILL)
+                rest, errors = process.communicate(timeout=BATCH_WAIT)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+            lines = rest.decode().splitlines()
+            errors = errors.decode().splitlines()
+            failed = [line for line in lines[:-1] if line.endswith(" failed")]
+            if not failed and process.returncode == 0 and attempt < 2:
+                continue  # it was killed between two models: nothing was lost, try again
+            said = [e for e in errors if "its worker" in e]
+            if process.returncode != 1 or len(failed) != 1 or len(lines) != len(models) + 1 \
+                    or lines[-1] != "%d of %d pictures written, 1 failed" % (len(models) - 1, len(models)):
+                raise Failure("exit code %d, %d lines, failed %r, summary %r" % (
+                    process.returncode, len(lines), failed, lines[-1:]))
+            model = failed[0].split("] ", 1)[1].split(" -> ")[0]
+            if said != ["kv248-snapshot: cannot draw %s: its worker killed by signal %d (%s)" % (
+                    model, signal.SIGKILL, signal.strsignal(signal.SIGKILL))]:
+                raise Failure("standard error: %r" % said)
+            # A worker killed after its picture was renamed into place but
+            # before it said so leaves that picture whole; none is half written
+            # (a killed worker's temporary file, .kv248-*, is not a picture).
+            written = [name for name in os.listdir(out) if not name.startswith(".kv248-")]
+            if len(written) not in (len(models) - 1, len(models)) or any(
+                    not open(os.path.join(out, name), "rb").read(8) == b"\x89PNG\r\n\x1a\n" for name in written):
+                raise Failure("%d pictures written: %r" % (len(written), sorted(written)[:5]))
+            return
 
 
 # batch_jobs_must_be_a_whole_number_from_one is batch.jobsMustBeAWholeNumberFromOne.
