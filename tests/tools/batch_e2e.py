@@ -382,16 +382,7 @@ def main():
     parser.add_argument("--shared-models", required=True)
     parser.add_argument("--tools-data", required=True)
     arguments = parser.parse_args()
-    try:
-        CASES[arguments.case](Paths(arguments))
-    except Failure as failure:
-        print("FAILED: %s" % failure, file=sys.stderr)
-        return 1
-    except Skip as skip:
-        print("skipped: %s" % skip)
-        return tools.SKIPPED
-    print("passed: " + arguments.case)
-    return 0
+    return tools.run_case(CASES[arguments.case], arguments.case, Paths(arguments))
 
 
 if __name__ == "__main__":

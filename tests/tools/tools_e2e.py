@@ -2451,15 +2451,20 @@ def main():
     parser.add_argument("--data", required=True)
     parser.add_argument("--tools-data", required=True)
     arguments = parser.parse_args()
+    return run_case(CASES[arguments.case], arguments.case, Paths(arguments))
+
+
+def run_case(function, name, paths):
+    """Runs one case: its exit code for CTest, and what came of it said."""
     try:
-        CASES[arguments.case](Paths(arguments))
+        function(paths)
     except Failure as failure:
         print("FAILED: %s" % failure, file=sys.stderr)
         return 1
     except Skip as skip:
         print("skipped: %s" % skip)
         return SKIPPED
-    print("passed: " + arguments.case)
+    print("passed: " + name)
     return 0
 
 
