@@ -194,9 +194,13 @@ slow_pair() { # TAG NAME=OUTPUT_DIR=COMMAND...
     name=${entry%%=*}; rest=${entry#*=}; dir=${rest%%=*}; command=${rest#*=}
     names+=("$name"); dirs+=("$dir"); commands+=("$command")
   done
-  for i in "${!names[@]}"; do args+=(--prepare "sh -c 'rm -rf ${dirs[$i]} && sync'" -n "${names[$i]}" "${commands[$i]}"); done
+  # The folder is the emptying command's argument, quoted for hyperfine's
+  # splitting of the line: a --work path with a space must not become two.
+  local empty=()
+  for i in "${!names[@]}"; do empty+=("sh -c 'rm -rf -- \"\$0\" && sync' $(printf %q "${dirs[$i]}")"); done
+  for i in "${!names[@]}"; do args+=(--prepare "${empty[$i]}" -n "${names[$i]}" "${commands[$i]}"); done
   for (( i=${#names[@]}-1; i>=0; i-- )); do
-    reversed+=(--prepare "sh -c 'rm -rf ${dirs[$i]} && sync'" -n "${names[$i]}" "${commands[$i]}")
+    reversed+=(--prepare "${empty[$i]}" -n "${names[$i]}" "${commands[$i]}")
   done
   say "hyperfine $tag ($slow_runs runs)"
   hyperfine -N --style none --warmup 1 --runs "$slow_runs" --export-json "$work/hf-$tag-1.json" "${args[@]}" > /dev/null 2>&1 || say "hyperfine $tag failed"
