@@ -382,7 +382,7 @@ def main():
     parser.add_argument("--shared-models", required=True)
     parser.add_argument("--tools-data", required=True)
     arguments = parser.parse_args()
-    return tools.run_case(CASES[arguments.case], arguments.case, Paths(arguments))
+    return tools.run_case(arguments.case, lambda: CASES[arguments.case](Paths(arguments)))
 
 
 if __name__ == "__main__":

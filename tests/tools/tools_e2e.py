@@ -2451,13 +2451,14 @@ def main():
     parser.add_argument("--data", required=True)
     parser.add_argument("--tools-data", required=True)
     arguments = parser.parse_args()
-    return run_case(CASES[arguments.case], arguments.case, Paths(arguments))
+    return run_case(arguments.case, lambda: CASES[arguments.case](Paths(arguments)))
 
 
-def run_case(function, name, paths):
-    """Runs one case: its exit code for CTest, and what came of it said."""
+def run_case(name, case):
+    """Runs one case (its paths made inside, where a missing one is a skip):
+    its exit code for CTest, and what came of it said."""
     try:
-        function(paths)
+        case()
     except Failure as failure:
         print("FAILED: %s" % failure, file=sys.stderr)
         return 1
