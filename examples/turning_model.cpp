@@ -34,6 +34,12 @@ int main(int argc, char** argv)
     }
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
+    // A callback, not glfwGetKey each frame: a press and its release may both
+    // come between two frames.
+    glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int) {
+        if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS)
+            glfwSetWindowShouldClose(w, GLFW_TRUE);
+    });
     {
         kv248::HeadLight light; // GL_LIGHT0, from above left of the camera
         light.setPosition(kv248::Vec4(-0.3f, 0.4f, 1.0f, 0.0f));
@@ -63,8 +69,6 @@ int main(int argc, char** argv)
             graph.renderScene(0);
             glfwSwapBuffers(window);
             glfwPollEvents();
-            if (glfwGetKey(window, GLFW_KEY_ESCAPE) == GLFW_PRESS)
-                break;
         }
     } // the model's textures go while the context is current
     glfwDestroyWindow(window);
