@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "GlfwShell.h"
+#include "MessageQueue.h"
+#include "Platform.h"
 #include "ModelInfo.h"
 #include "ModelViewer.h"
 #include "ShownModel.h"
@@ -22,6 +24,12 @@ using namespace kv248;
 constexpr const char* program = "kv248-view";
 
 tools::ModelViewer* viewer = nullptr;
+
+// What the page changes between frames asks for a frame, as an uncovered window does.
+void drawAgain()
+{
+    app::postMessage(app::Message{app::hWnd, app::WM_PAINT, 0, 0});
+}
 
 double nowSeconds()
 {
@@ -47,7 +55,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kv248_open(const char* paths)
     }
     if (!line.empty())
         names.push_back(line);
-    if (!viewer || viewer->open(names) == 0)
+    if (!viewer)
+        return 0;
+    drawAgain();
+    if (viewer->open(names) == 0)
         return 0;
     return viewer->shown() ? 1 : 0;
 }
@@ -80,6 +91,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kv248_set_turning(int turning)
 {
     if (viewer)
         viewer->camera().turning = turning != 0;
+    drawAgain();
 }
 
 /// Draws `count` frames of the model shown at once and returns the
