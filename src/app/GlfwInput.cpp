@@ -113,12 +113,6 @@ void onMouseButtonOrMiddle(GLFWwindow* window, int button, int action, int mods)
         onMouseButton(window, button, action, mods);
 }
 
-void onScroll(GLFWwindow* window, double, double steps)
-{
-    const int delta = static_cast<int>(std::lround(steps * 120.0));
-    const WPARAM wParam = (mouseFlags(window) & 0xFFFFu) | (static_cast<WPARAM>(delta & 0xFFFF) << 16);
-    post(window, WM_MOUSEWHEEL, wParam, cursorLParam(cursorX, cursorY));
-}
 
 std::deque<std::vector<std::string>>& drops()
 {
@@ -168,6 +162,13 @@ void onClose(GLFWwindow* window)
 
 } // namespace
 
+void onGlfwScroll(GLFWwindow* window, double, double steps)
+{
+    const int delta = static_cast<int>(std::lround(steps * 120.0));
+    const WPARAM wParam = (mouseFlags(window) & 0xFFFFu) | (static_cast<WPARAM>(delta & 0xFFFF) << 16);
+    post(window, WM_MOUSEWHEEL, wParam, cursorLParam(cursorX, cursorY));
+}
+
 void installGlfwInput(GLFWwindow* window, bool programMessages)
 {
     glfwSetKeyCallback(window, onKey);
@@ -181,7 +182,7 @@ void installGlfwInput(GLFWwindow* window, bool programMessages)
     glfwSetWindowRefreshCallback(window, onRefresh);
     if (programMessages) {
         glfwSetMouseButtonCallback(window, onMouseButtonOrMiddle);
-        glfwSetScrollCallback(window, onScroll);
+        glfwSetScrollCallback(window, onGlfwScroll);
         glfwSetDropCallback(window, onDrop);
     }
 }

@@ -20,6 +20,9 @@ namespace kv248::app {
 /// dropped files (WM_DROPFILES) too.
 void installGlfwInput(GLFWwindow* window, bool programMessages);
 
+/// GLFW's scroll callback: `steps` notches of the wheel, away from the user positive.
+void onGlfwScroll(GLFWwindow* window, double xSteps, double ySteps);
+
 /// The paths of the oldest drop not yet taken, one per WM_DROPFILES posted.
 std::vector<std::string> takeDroppedPaths();
 

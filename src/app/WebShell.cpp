@@ -49,6 +49,13 @@ bool peekMessage(Message& message)
 
 // The browser presents the canvas when the pass returns; and a page neither
 // sleeps nor waits for events inside a pass.
+// Emscripten's GLFW hands on the browser's wheel deltas as they come:
+// pixels, a hundred a notch, towards the user positive.
+void onWheel(GLFWwindow* window, double x, double y)
+{
+    onGlfwScroll(window, -x / 100.0, -y / 100.0);
+}
+
 void noSwap(HWND) {}
 void noSleep() {}
 void noWait(double) {}
@@ -114,6 +121,8 @@ int runGlfwShell(const GlfwShellSettings& settings)
     }
     glfwMakeContextCurrent(hWnd);
     installGlfwInput(hWnd, bool(settings.handleMessage));
+    if (settings.handleMessage)
+        glfwSetScrollCallback(hWnd, onWheel);
     dispatchMessage(Message{hWnd, WM_CREATE, 0, 0});
     // GLFW's port reports no first size: the viewport is set as the desktop's first WM_SIZE sets it.
     int width = 0;

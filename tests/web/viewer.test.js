@@ -1,0 +1,176 @@
+// kv248-view.html as a person uses it: a model given by URL, dropped or
+// chosen with its map, turned with the mouse, and a file that cannot be
+// shown; its picture against kv248-snapshot's of the same view.
+
+'use strict';
+
+const assert = require('node:assert');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { after, before, describe, it } = require('node:test');
+const {
+  CONDITION_TIMEOUT, PICTURE_TOLERANCE, decodePng, differingShare, keepCanvas, launch, open, outputDir, pixels,
+} = require('./support');
+
+// Served beside the pages (test-data/, copied there by the build) and read
+// from the source tree for the desktop's picture and for dropping.
+const CUBE = 'cube_with_diffuse_texture.3DS';
+const CUBE_MAP = 'test.png';
+const data = process.env.KV248_WEB_TEST_DATA;
+const broken = path.join(data, 'wrong.3ds');
+
+// The page after its latest load has drawn.
+async function loaded(tab, loads) {
+  await tab.waitForFunction((n) => window.page && page.loads >= n, { timeout: CONDITION_TIMEOUT }, loads);
+  return tab.evaluate(() => ({ ...page, messages: document.getElementById('messages').textContent,
+    title: document.title }));
+}
+
+// kv248-snapshot's picture of the model as the still page starts: turned by 0°.
+function desktopPicture(tab, model) {
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'kv248-web-')), 'desktop.png');
+  execFileSync(process.env.KV248_SNAPSHOT, ['--size', '800x600', '--frames', '1', '-o', out, model]);
+  return decodePng(tab, out);
+}
+
+// The share of pixels whose colour is the cube's map's (its cyan and magenta faces).
+function mapColoured(picture) {
+  let n = 0;
+  for (let i = 0; i < picture.data.length; i += 4) {
+    const [r, g, b] = [picture.data[i], picture.data[i + 1], picture.data[i + 2]];
+    const cyan = r < 90 && g > 150 && b > 150;
+    const magenta = r > 140 && g < 90 && b > 140;
+    n += cyan || magenta;
+  }
+  return n / (picture.width * picture.height);
+}
+
+// The share of pixels the model covers: those unlike the background (a corner's).
+function covered(picture) {
+  let n = 0;
+  for (let i = 0; i < picture.data.length; i += 4)
+    n += Math.abs(picture.data[i] - picture.data[0]) + Math.abs(picture.data[i + 1] - picture.data[1])
+      + Math.abs(picture.data[i + 2] - picture.data[2]) > 30;
+  return n / (picture.width * picture.height);
+}
+
+async function expectLikeDesktop(tab, name) {
+  const page = await pixels(tab);
+  assert.ok(fs.existsSync(process.env.KV248_SNAPSHOT || ''),
+    `no kv248-snapshot to compare with at ${process.env.KV248_SNAPSHOT}: build the desktop tree first`);
+  const desktop = await desktopPicture(tab, path.join(data, CUBE));
+  const share = differingShare(page, desktop);
+  if (share > PICTURE_TOLERANCE)
+    await keepCanvas(tab, path.join(outputDir(), `${name}.png`));
+  assert.ok(share <= PICTURE_TOLERANCE, `${(share * 100).toFixed(2)}% of the pixels differ from kv248-snapshot's`);
+  assert.ok(mapColoured(page) > 0.15, 'the map\'s colours are missing');
+}
+
+// Drops files on the canvas as a browser does: a drop event holding them.
+async function drop(tab, files) {
+  const payload = files.map((file) => ({ name: path.basename(file), bytes: fs.readFileSync(file).toString('base64') }));
+  await tab.evaluate((items) => {
+    const transfer = new DataTransfer();
+    for (const item of items) {
+      const bytes = Uint8Array.from(atob(item.bytes), (c) => c.charCodeAt(0));
+      transfer.items.add(new File([bytes], item.name));
+    }
+    const canvas = document.querySelector('canvas');
+    for (const type of ['dragenter', 'dragover', 'drop'])
+      canvas.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, payload);
+}
+
+describe('kv248-view.html', () => {
+  let browser;
+
+  before(async () => {
+    browser = await launch();
+  });
+
+  after(async () => {
+    if (browser)
+      await browser.close();
+  });
+
+  it('loads ?model= with the map beside it, and draws what kv248-snapshot draws', async () => {
+    const tab = await open(browser, 'kv248-view.html', `?model=test-data/${CUBE}&turn=0`);
+    const state = await loaded(tab, 1);
+    assert.ok(state.shown, state.messages);
+    assert.strictEqual(state.title, `${CUBE} \u2014 1/1`);
+    assert.strictEqual(state.messages, '');
+    await expectLikeDesktop(tab, 'viewer-url');
+    if (process.env.KV248_WEB_SCREENSHOTS)
+      await keepCanvas(tab, path.join(process.env.KV248_WEB_SCREENSHOTS, 'web-view.png'));
+    assert.deepStrictEqual(tab.errors, []);
+    await tab.close();
+  });
+
+  it('shows a dropped model with its map as kv248-snapshot does', async () => {
+    const tab = await open(browser, 'kv248-view.html', '?turn=0');
+    await tab.waitForFunction(() => window.page && page.ready, { timeout: CONDITION_TIMEOUT });
+    await drop(tab, [path.join(data, CUBE), path.join(data, CUBE_MAP)]);
+    const state = await loaded(tab, 1);
+    assert.ok(state.shown, state.messages);
+    await expectLikeDesktop(tab, 'viewer-drop');
+    await tab.close();
+  });
+
+  it('turns the model with a drag, and zooms with the wheel', async () => {
+    const tab = await open(browser, 'kv248-view.html', `?model=test-data/${CUBE}&turn=0`);
+    await loaded(tab, 1);
+    const still = await pixels(tab);
+    const box = await (await tab.$('canvas')).boundingBox();
+    const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+    await tab.mouse.move(x, y);
+    await tab.mouse.down();
+    for (let step = 1; step <= 10; step++)
+      await tab.mouse.move(x + step * 15, y, { steps: 1 });
+    await tab.mouse.up();
+    const turned = await waitForPicture(tab, (picture) => differingShare(picture, still) > 0.05);
+    assert.ok(differingShare(turned, still) > 0.05, 'the drag did not turn the model');
+    await tab.mouse.wheel({ deltaY: -300 });
+    const nearer = await waitForPicture(tab, (picture) => covered(picture) > covered(turned) * 1.2);
+    assert.ok(covered(nearer) > covered(turned) * 1.2,
+      `the wheel did not zoom in: ${covered(turned).toFixed(3)} of the picture covered, then ${covered(nearer).toFixed(3)}`);
+    await tab.close();
+  });
+
+  it('says why a file cannot be shown, in the page, and goes on', async () => {
+    const tab = await open(browser, 'kv248-view.html', '?turn=0');
+    await tab.waitForFunction(() => window.page && page.ready, { timeout: CONDITION_TIMEOUT });
+    const chooser = await tab.$('input[type=file]');
+    await chooser.uploadFile(broken);
+    const state = await loaded(tab, 1);
+    assert.ok(!state.shown);
+    assert.match(state.messages, /^kv248-view: \/files\/1\/wrong\.3ds: .+/m);
+    // The page goes on: the next file shows.
+    await chooser.uploadFile(path.join(data, CUBE), path.join(data, CUBE_MAP));
+    const next = await loaded(tab, 2);
+    assert.ok(next.shown, next.messages);
+    assert.deepStrictEqual(tab.errors, []);
+    await tab.close();
+  });
+
+  it('says why a ?model= that cannot be fetched is not shown', async () => {
+    const tab = await open(browser, 'kv248-view.html', '?model=test-data/no-such-model.3ds');
+    const state = await loaded(tab, 1);
+    assert.ok(!state.shown);
+    assert.match(state.messages, /cannot fetch test-data\/no-such-model\.3ds: 404/);
+    await tab.close();
+  });
+});
+
+async function waitForPicture(tab, condition) {
+  const end = Date.now() + CONDITION_TIMEOUT;
+  let picture;
+  do {
+    picture = await pixels(tab);
+    if (condition(picture))
+      return picture;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  } while (Date.now() < end);
+  return picture;
+}
