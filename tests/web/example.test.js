@@ -99,7 +99,10 @@ describe('kv248-example.html', () => {
       await tab.keyboard.press('ArrowRight');
     for (let i = 0; i < 10; i++)
       await tab.keyboard.press('ArrowUp');
-    const moved = await waitForLines(tab, (lines) => lines.centreX - start.centreX > unit * 0.6);
+    // The page may draw between two key events: all of them have been seen
+    // once both offsets have moved.
+    const moved = await waitForLines(tab, (lines) => lines.centreX - start.centreX > unit * 0.6
+      && lines.centreY - start.centreY > unit * 0.6);
     assert.ok(Math.abs(moved.centreX - start.centreX - unit) < unit * 0.4,
       `right by ${(moved.centreX - start.centreX).toFixed(1)} px for one unit of ${unit.toFixed(1)} px`);
     // Up takes the offset down in the scene's y, which is down the screen.
