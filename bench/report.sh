@@ -308,12 +308,12 @@ if section web; then
       node "$here/tools/web_page.js" "$gl14" "$runs" > "$work/web.json" 2> "$work/web.err" ||
       say "web_page.js failed (see $work/web.err)"
     python3 "$repo/tests/web/serve.py" stop "$work/web-server.json"
-    # The desktop: the same model read and drawn once at the page's size, a
-    # whole kv248-snapshot process; and a frame of it alone.
-    if [ -n "$snapshot" ] && have hyperfine; then
-      hyperfine -N --style none --warmup 2 --runs "$runs" --export-json "$work/hf-web-desktop-1.json" \
-        -n snapshot "$snapshot --size 800x600 --frames 1 -o $work/out/gl-14-800.png $gl14" > /dev/null 2>&1 ||
-        say "hyperfine web-desktop failed"
+    # The desktop: the same file's Load in process, and a frame of it.
+    program=$(find_program model_bench)
+    if [ -n "$program" ]; then
+      "$program" --benchmark_filter='^Load/gl-14/' --benchmark_repetitions="$repetitions" \
+        --benchmark_report_aggregates_only=true --benchmark_out="$work/web-load_bench.json" \
+        --benchmark_out_format=json > "$work/web-load.txt" 2>&1 || say "model_bench gl-14 failed (see $work/web-load.txt)"
     fi
     program=$(find_program tools_bench)
     if [ -n "$program" ]; then

@@ -298,14 +298,17 @@ def main():
     if os.path.exists(os.path.join(a.work, "web.json")):
         with open(os.path.join(a.work, "web.json")) as f:
             web = json.load(f)
-    desktop = hyperfine_medians(a.work, "web-desktop").get("snapshot")
     drop = statistics.median(web["dropToFirstFrame"]) if web.get("dropToFirstFrame") else None
-    table.row("gl-14 dropped on `kv248-view.html`: from the drop to the first frame (800 × 600)", drop,
-              "desktop `kv248-snapshot --size 800x600` process", desktop, missing="not measured (--only web)")
+    table.row("gl-14 dropped on `kv248-view.html`: from the drop to its first frame drawn (800 × 600; the "
+              "next animation frame included)", drop, "desktop `Load` (model_bench)", t("Load/gl-14/kv248"),
+              missing="not measured (--only web)")
+    opened = statistics.median(web["open"]) if web.get("open") else None
+    table.row("… of which the C++ of it in the page (`kv248_open`: read, prepared, maps made)", opened,
+              "desktop `Load` (model_bench)", t("Load/gl-14/kv248"), missing="not measured (--only web)")
     page_frame = statistics.median(web["frame"]) if web.get("frame") else None
     native = t("modelScene/gl-14/size:256")
     table.row("a frame of gl-14 in the page (C++ and the emulation's JavaScript; the GPU process rasterises "
-              "after)", page_frame, "native frame, 256², llvmpipe, glFinish", native,
+              "after)", page_frame, "native frame at 256², where llvmpipe's rasterising is least (tools_bench)", native,
               missing="not measured (--only web)")
 
     idle_path = os.path.join(a.work, "idle.json")

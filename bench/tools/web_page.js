@@ -1,7 +1,8 @@
 // The viewer page's figures for the performance report, in headless
 // Chromium: the time from a file's drop to its first frame, and the C++ time
 // of a frame of the model it shows. Prints JSON:
-//   {"model": PATH, "dropToFirstFrame": [seconds...], "frame": [seconds...]}
+//   {"model": PATH, "dropToFirstFrame": [seconds...], "open": [seconds...], "frame": [seconds...]}
+// ("open": the C++ of it, kv248_open: the read, the preparation and the maps made)
 // Usage: NODE_PATH=.../node_modules KV248_WEB_SERVER_STATE=server.json node web_page.js MODEL [RUNS]
 // (the server serves the web build tree: tests/web/serve.py).
 
@@ -16,7 +17,7 @@ async function main() {
   const runs = Number(process.argv[3] || 5);
   const bytes = fs.readFileSync(model).toString('base64');
   const browser = await launch();
-  const result = { model, dropToFirstFrame: [], frame: [] };
+  const result = { model, dropToFirstFrame: [], open: [], frame: [] };
   try {
     for (let run = 0; run < runs; run++) {
       // A fresh page each run: what a visitor's first drop costs.
@@ -29,10 +30,11 @@ async function main() {
           bubbles: true, cancelable: true }));
       }, path.basename(model), bytes);
       await tab.waitForFunction(() => page.loads >= 1, { timeout: CONDITION_TIMEOUT });
-      const state = await tab.evaluate(() => ({ shown: page.shown, ms: page.lastLoadMs }));
+      const state = await tab.evaluate(() => ({ shown: page.shown, ms: page.lastLoadMs, open: page.lastOpenMs }));
       if (!state.shown)
         throw new Error(`${model} did not show in the page`);
       result.dropToFirstFrame.push(state.ms / 1000);
+      result.open.push(state.open / 1000);
       // 100 frames at once, C++ and the emulation's JavaScript; the GPU
       // process rasterises later, outside this time.
       result.frame.push((await tab.evaluate(() => Module._kv248_time_frames(100))) / 1000);
