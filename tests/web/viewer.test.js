@@ -138,6 +138,44 @@ describe('kv248-view.html', () => {
     await tab.close();
   });
 
+  it('changes what is drawn with the display keys, and back with a second press', async () => {
+    const tab = await open(browser, 'kv248-view.html', `?model=test-data/${CUBE}&turn=0`);
+    await loaded(tab, 1);
+    await tab.click('canvas');
+    const still = await pixels(tab);
+    // Wire frame and edges (lines from triangles), the bindings' text
+    // (bitmaps), the background, the maps and the lighting.
+    for (const key of ['w', 'e', 'h', 'd', 't', 'l']) {
+      await tab.keyboard.press(key);
+      // The cube's edges alone cover some 0.3% of the picture.
+      const changed = await waitForPicture(tab, (picture) => differingShare(picture, still) > 0.001);
+      assert.ok(differingShare(changed, still) > 0.001, `${key} changed nothing`);
+      await tab.keyboard.press(key);
+      // The same state draws the same picture.
+      const back = await waitForPicture(tab, (picture) => differingShare(picture, still) === 0);
+      assert.strictEqual(differingShare(back, still), 0, `a second ${key} did not bring the picture back`);
+    }
+    assert.deepStrictEqual(tab.errors, []);
+    await tab.close();
+  });
+
+  it('hands the view F12 saves to the browser as a PNG download', async () => {
+    const tab = await open(browser, 'kv248-view.html', `?model=test-data/${CUBE}&turn=0`);
+    await loaded(tab, 1);
+    await tab.click('canvas');
+    await tab.keyboard.press('F12');
+    await tab.waitForFunction(() => page.lastSaved !== null, { timeout: CONDITION_TIMEOUT });
+    const saved = await tab.evaluate(() => {
+      const bytes = Module.FS.readFile('/' + page.lastSaved.name);
+      return { name: page.lastSaved.name, png: btoa(String.fromCharCode.apply(null, bytes.subarray(0, 24))) };
+    });
+    assert.match(saved.name, /^kv248-view-cube_with_diffuse_texture(-\d+)?\.png$/);
+    const header = Buffer.from(saved.png, 'base64');
+    assert.ok(header.subarray(1, 4).equals(Buffer.from('PNG')), 'not a PNG');
+    assert.deepStrictEqual([header.readUInt32BE(16), header.readUInt32BE(20)], [800, 600]);
+    await tab.close();
+  });
+
   it('says why a file cannot be shown, in the page, and goes on', async () => {
     const tab = await open(browser, 'kv248-view.html', '?turn=0');
     await tab.waitForFunction(() => window.page && page.ready, { timeout: CONDITION_TIMEOUT });

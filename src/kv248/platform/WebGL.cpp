@@ -968,7 +968,6 @@ void bitmap(GLsizei width, GLsizei height, GLfloat xOrigin, GLfloat yOrigin, GLf
         const GLfloat left = std::floor(s.raster[0] - xOrigin);
         const GLfloat bottom = std::floor(s.raster[1] - yOrigin);
         ::glBegin(GL_TRIANGLES);
-        ::glColor4f(s.rasterColour[0], s.rasterColour[1], s.rasterColour[2], s.rasterColour[3]);
         for (GLsizei row = 0; row < height; ++row) {
             for (GLsizei col = 0; col < width; ++col) {
                 if (!(bits[std::size_t(row) * stride + std::size_t(col / 8)] & (0x80 >> (col % 8))))
@@ -977,8 +976,11 @@ void bitmap(GLsizei width, GLsizei height, GLfloat xOrigin, GLfloat yOrigin, GLf
                 const GLfloat y0 = bottom + GLfloat(row);
                 const GLfloat corners[6][2] = {{x0, y0},        {x0 + 1, y0}, {x0 + 1, y0 + 1},
                                                {x0, y0},        {x0 + 1, y0 + 1}, {x0, y0 + 1}};
-                for (const auto& corner : corners)
+                // The emulation's vertices all have the attributes the first has.
+                for (const auto& corner : corners) {
+                    ::glColor4f(s.rasterColour[0], s.rasterColour[1], s.rasterColour[2], s.rasterColour[3]);
                     ::glVertex3f(corner[0], corner[1], 0.0f);
+                }
             }
         }
         ::glEnd();
