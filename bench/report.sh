@@ -87,8 +87,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
-targets=(math_bench scene_bench texture_bench model_bench frame_bench tools_bench kv248-view kv248-snapshot kv248-thumbnailer
-         kv248-convert)
+targets=(math_bench scene_bench texture_bench model_bench frame_bench tools_bench
+         kv248-view kv248-snapshot kv248-thumbnailer kv248-convert)
 say "building ${targets[*]} in $build ($build_type)"
 for target in "${targets[@]}"; do
   # A target this tree cannot build (a missing peer library) leaves its rows empty.
@@ -300,8 +300,8 @@ if section web; then
     done > "$work/web-sizes.txt"
     mkdir -p "$work/web-modules"
     cp "$repo/tests/web/package.json" "$repo/tests/web/package-lock.json" "$work/web-modules/"
-    npm ci --prefix "$work/web-modules" --no-audit --no-fund --ignore-scripts --loglevel=error > "$work/web-npm.log" 2>&1 ||
-      say "npm ci failed (see $work/web-npm.log)"
+    npm ci --prefix "$work/web-modules" --no-audit --no-fund --ignore-scripts --loglevel=error \
+      > "$work/web-npm.log" 2>&1 || say "npm ci failed (see $work/web-npm.log)"
     python3 "$repo/tests/web/serve.py" start "$web_tree" "$work/web-server.json"
     say "web_page.js (gl-14 dropped on kv248-view.html, $runs runs)"
     NODE_PATH="$work/web-modules/node_modules" KV248_WEB_SERVER_STATE="$work/web-server.json" \
@@ -313,7 +313,8 @@ if section web; then
     if [ -n "$program" ]; then
       "$program" --benchmark_filter='^Load/gl-14/' --benchmark_repetitions="$repetitions" \
         --benchmark_report_aggregates_only=true --benchmark_out="$work/web-load_bench.json" \
-        --benchmark_out_format=json > "$work/web-load.txt" 2>&1 || say "model_bench gl-14 failed (see $work/web-load.txt)"
+        --benchmark_out_format=json > "$work/web-load.txt" 2>&1 ||
+        say "model_bench gl-14 failed (see $work/web-load.txt)"
     fi
     program=$(find_program tools_bench)
     if [ -n "$program" ]; then

@@ -308,7 +308,8 @@ def main():
     page_frame = statistics.median(web["frame"]) if web.get("frame") else None
     native = t("modelScene/gl-14/size:256")
     table.row("a frame of gl-14 in the page (C++ and the emulation's JavaScript; the GPU process rasterises "
-              "after)", page_frame, "native frame at 256², where llvmpipe's rasterising is least (tools_bench)", native,
+              "after)", page_frame, "native frame at 256², where llvmpipe's rasterising is least (tools_bench)",
+              native,
               missing="not measured (--only web)")
 
     idle_path = os.path.join(a.work, "idle.json")

@@ -134,7 +134,8 @@ describe('kv248-view.html', () => {
     await tab.mouse.wheel({ deltaY: -300 });
     const nearer = await waitForPicture(tab, (picture) => covered(picture) > covered(turned) * 1.2);
     assert.ok(covered(nearer) > covered(turned) * 1.2,
-      `the wheel did not zoom in: ${covered(turned).toFixed(3)} of the picture covered, then ${covered(nearer).toFixed(3)}`);
+      `the wheel did not zoom in: ${covered(turned).toFixed(3)} of the picture covered, `
+      + `then ${covered(nearer).toFixed(3)}`);
     await tab.close();
   });
 
@@ -189,6 +190,37 @@ describe('kv248-view.html', () => {
     const next = await loaded(tab, 2);
     assert.ok(next.shown, next.messages);
     assert.deepStrictEqual(tab.errors, []);
+    await tab.close();
+  });
+
+  it('never stops on a damaged file: each of the fuzz corpus shown and drawn, or refused', async () => {
+    // The corpus of the reader the viewer stands on (read, prepared, drawn
+    // by a ModelNode): damaged and odd files that once found faults.
+    const corpus = process.env.KV248_WEB_FUZZ_CORPUS;
+    const files = fs.readdirSync(corpus).sort().map((name) => ({
+      name, bytes: fs.readFileSync(path.join(corpus, name)).toString('base64'),
+    }));
+    const tab = await open(browser, 'kv248-view.html', '?turn=0');
+    await tab.waitForFunction(() => window.page && page.ready, { timeout: CONDITION_TIMEOUT });
+    const outcome = await tab.evaluate((all) => {
+      Module.FS.mkdirTree('/corpus');
+      let shown = 0;
+      for (const file of all) {
+        const path = '/corpus/' + file.name + '.3ds';
+        Module.FS.writeFile(path, Uint8Array.from(atob(file.bytes), (c) => c.charCodeAt(0)));
+        shown += Module.ccall('kv248_open', 'number', ['string'], [path]);
+        Module._kv248_time_frames(1);
+      }
+      return { shown, running: Module.ccall('kv248_problem', 'string', [], []) !== undefined };
+    }, files);
+    assert.ok(outcome.running);
+    assert.ok(outcome.shown > 0 && outcome.shown < files.length, `${outcome.shown} of ${files.length} shown`);
+    assert.deepStrictEqual(tab.errors, []);
+    // And the page still draws a good model after them all.
+    const chooser = await tab.$('input[type=file]');
+    await chooser.uploadFile(path.join(data, CUBE), path.join(data, CUBE_MAP));
+    const state = await loaded(tab, 1);
+    assert.ok(state.shown, state.messages);
     await tab.close();
   });
 

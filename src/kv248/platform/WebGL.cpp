@@ -178,7 +178,7 @@ std::vector<std::uint32_t> primitiveIndices(GLenum mode, std::size_t count, bool
     };
     switch (mode) {
     case GL_TRIANGLES:
-        for (std::size_t i = 0; i + 2 < count + 0 && i + 3 <= count; i += 3)
+        for (std::size_t i = 0; i + 3 <= count; i += 3)
             polygon({i, i + 1, i + 2});
         break;
     case GL_TRIANGLE_STRIP:
@@ -345,17 +345,6 @@ int channelsOf(GLenum format)
     }
 }
 
-GLenum formatOfInternal(GLint internalFormat, GLenum format)
-{
-    switch (internalFormat) {
-    case 1: return GL_LUMINANCE;
-    case 2: return GL_LUMINANCE_ALPHA;
-    case 3: return GL_RGB;
-    case 4: return GL_RGBA;
-    default: return format;
-    }
-}
-
 std::size_t rowBytes(GLsizei width, int channels, GLint alignment)
 {
     const std::size_t bytes = std::size_t(width) * std::size_t(channels);
@@ -380,7 +369,8 @@ std::vector<GLubyte> scaled(const GLubyte* pixels, GLsizei width, GLsizei height
                 std::uint32_t sum = 0;
                 for (GLsizei sy = y0; sy < y1; ++sy)
                     for (GLsizei sx = x0; sx < x1; ++sx)
-                        sum += pixels[std::size_t(sy) * stride + std::size_t(sx) * std::size_t(channels) + std::size_t(c)];
+                        sum += pixels[std::size_t(sy) * stride + (std::size_t(sx) * std::size_t(channels))
+                                      + std::size_t(c)];
                 const std::uint32_t n = std::uint32_t((y1 - y0) * (x1 - x0));
                 out[(std::size_t(y) * std::size_t(toWidth) + std::size_t(x)) * std::size_t(channels) + std::size_t(c)] =
                     GLubyte((sum + n / 2) / n);
@@ -485,6 +475,8 @@ void end()
     const bool polygons = s.mode == GL_QUADS || s.mode == GL_QUAD_STRIP || s.mode == GL_POLYGON;
     const DrawTexturing texturingForDraw;
     s.batchTexCoords = s.batchTexCoords && texturedDraw();
+    // Lit, each vertex takes the current normal too, set before glBegin or not.
+    s.batchNormals = s.batchNormals || isEnabled(GL_LIGHTING);
     // The emulation's immediate mode draws without the current colour: each vertex takes it.
     s.batchColours = true;
     if (!edges && !polygons) {
@@ -844,7 +836,9 @@ void texParameteri(GLenum target, GLenum name, GLint value)
 void texImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
                 GLenum format, GLenum type, const void* pixels)
 {
-    (void)internalFormat; // WebGL 1 stores a map as it is given
+    // WebGL 1 stores a map in the format it is given in (an internal format
+    // of 3 or 4, or another than the pixels', is an error there).
+    (void)internalFormat;
     if (level == 0) {
         uploadPowerOfTwo(target, format, width, height, type, pixels);
         return;
@@ -857,7 +851,7 @@ GLint build2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei
 {
     if (width < 1 || height < 1)
         return GLU_INVALID_VALUE;
-    (void)formatOfInternal(internalFormat, format);
+    (void)internalFormat; // as glTexImage2D
     uploadPowerOfTwo(target, format, width, height, type, pixels);
     glGenerateMipmap(target);
     return 0;

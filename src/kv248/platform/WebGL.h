@@ -12,19 +12,22 @@
 /// glDrawElements takes 32-bit indices (narrowed, or drawn from copied
 /// arrays past 65535 vertices); gluLookAt and gluPerspective multiply the
 /// current matrix as GLU's do; gluBuild2DMipmaps scales to powers of two and
-/// uses glGenerateMipmap; glTexImage2D's internal formats 1 to 4 and
-/// GL_CLAMP are taken, and a map whose sides are not powers of two is scaled
-/// to ones that are (WebGL 1 neither repeats nor mipmaps it);
-/// glMaterialf, glGetMaterialfv, glLightModeli, glLightf, glColorMaterial,
-/// glPushAttrib/glPopAttrib (enables, colour, blending, depth, polygon mode),
-/// glPushClientAttrib (unpack alignment), glRecti, glRasterPos2i and
-/// glBitmap exist; glGetFloatv(GL_CURRENT_COLOR), GL_POLYGON_MODE,
-/// GL_LIGHT_MODEL_TWO_SIDE and glIsEnabled answer what was set;
-/// glReadPixels reads GL_RGB.
+/// uses glGenerateMipmap; glTexImage2D takes any internal format (the
+/// pixels' own is used) and GL_CLAMP, and a map whose sides are not powers
+/// of two is scaled to ones that are (WebGL 1 neither repeats nor mipmaps
+/// it); texturing is off while the bound texture holds no picture, as in
+/// GL (the emulation samples black); glMaterialf, glGetMaterialfv,
+/// glLightModeli, glPushAttrib/glPopAttrib (enables, colour, blending,
+/// depth, polygon mode), glPushClientAttrib (unpack alignment), glRecti,
+/// glRasterPos2i and glBitmap exist; glGetFloatv(GL_CURRENT_COLOR),
+/// GL_POLYGON_MODE, GL_LIGHT_MODEL_TWO_SIDE and glIsEnabled answer what was
+/// set; glReadPixels reads GL_RGB.
 ///
 /// What is not: two-sided lighting (the emulation lights back faces as
-/// front ones), point and spot lights (they shine as directional ones),
-/// display lists.
+/// front ones), point and spot lights (they shine as directional ones:
+/// glLightf and glColorMaterial do nothing), material emission, display
+/// lists. Client arrays are taken as GL_FLOAT where their values are copied
+/// (past 65535 vertices).
 #pragma once
 
 #include <GL/gl.h>
