@@ -68,13 +68,13 @@ describe('kv248-example.html', () => {
   });
 
   it('turns three spheres in a row: side on, three times as wide as high', async () => {
-    // Sampled over more than half a turn (a degree a frame), so that the row
-    // is seen side on at least once.
+    // Sampled until the row is seen side on (within half a turn, at a
+    // degree a frame) and the picture has changed.
     let widest = 0;
     let first = null;
     let changed = false;
-    const end = Date.now() + 4500;
-    while (Date.now() < end) {
+    const end = Date.now() + CONDITION_TIMEOUT;
+    while (Date.now() < end && !(changed && widest > 2.6)) {
       const picture = await pixels(tab);
       const lines = greenLines(picture);
       widest = Math.max(widest, lines.width / lines.height);

@@ -115,6 +115,13 @@ describe('kv248-view.html', () => {
     const state = await loaded(tab, 1);
     assert.ok(state.shown, state.messages);
     await expectLikeDesktop(tab, 'viewer-drop');
+    // Escape does not end a page's viewer: it still draws what a key asks.
+    await tab.click('canvas');
+    const before = await pixels(tab);
+    await tab.keyboard.press('Escape');
+    await tab.keyboard.press('d');
+    const darker = await waitForPicture(tab, (picture) => differingShare(picture, before) > 0.5);
+    assert.ok(differingShare(darker, before) > 0.5, 'the viewer stopped at Escape');
     await tab.close();
   });
 

@@ -123,7 +123,12 @@ int main()
         ModelScene::setUpGL(tools::ViewOptions().background);
         return 0;
     };
-    settings.handleMessage = [](const app::Message& message) { return viewer->handle(message); };
+    settings.handleMessage = [](const app::Message& message) {
+        // A page is not quit: Escape would leave it deaf to the next file dropped on it.
+        if (message.message == app::WM_KEYDOWN && message.wParam == app::VK_ESCAPE)
+            return true;
+        return viewer->handle(message);
+    };
     settings.drawFrame = [] { viewer->frame(nowSeconds()); };
     settings.idle = [] { return viewer->idle(nowSeconds()); };
     settings.releaseScene = [] { viewer->release(); };
