@@ -89,8 +89,7 @@ void bitmap(GLsizei width, GLsizei height, GLfloat xOrigin, GLfloat yOrigin, GLf
 
 } // namespace kv248::webgl
 
-#ifndef KV248_WEBGL_NO_RENAMES
-// WebGL.cpp undoes each of these (#undef) to call the emulation's own.
+// WebGLState.h undoes each of these (#undef), for the layer to call the emulation's own.
 #define glPolygonMode kv248::webgl::polygonMode
 #define glBegin kv248::webgl::begin
 #define glEnd kv248::webgl::end
@@ -138,4 +137,3 @@ void bitmap(GLsizei width, GLsizei height, GLfloat xOrigin, GLfloat yOrigin, GLf
 #define glMatrixMode kv248::webgl::trackMatrixMode
 #define glBindTexture kv248::webgl::bindTexture
 #define glDeleteTextures kv248::webgl::deleteTextures
-#endif
