@@ -65,6 +65,8 @@ describe('kv248-example.html', () => {
     if (lines.count <= 300)
       await keepCanvas(tab, path.join(outputDir(), 'example-picture.png'));
     assert.deepStrictEqual(tab.errors, []);
+    // Nothing went wrong, so the page says nothing (the emulation's notes go to the console).
+    assert.strictEqual(await tab.$eval('#messages', (element) => element.textContent), '');
   });
 
   it('turns three spheres in a row: side on, three times as wide as high', async () => {
