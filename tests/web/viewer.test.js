@@ -62,6 +62,7 @@ async function expectLikeDesktop(tab, name) {
     `no kv248-snapshot to compare with at ${process.env.KV248_SNAPSHOT}: build the desktop tree first`);
   const desktop = await desktopPicture(tab, path.join(data, CUBE));
   const share = differingShare(page, desktop);
+  console.log(`${name}: ${(share * 100).toFixed(3)}% of the pixels differ from kv248-snapshot's`);
   if (share > PICTURE_TOLERANCE)
     await keepCanvas(tab, path.join(outputDir(), `${name}.png`));
   assert.ok(share <= PICTURE_TOLERANCE, `${(share * 100).toFixed(2)}% of the pixels differ from kv248-snapshot's`);

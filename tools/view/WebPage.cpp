@@ -11,9 +11,9 @@
 
 #include "GlfwShell.h"
 #include "MessageQueue.h"
-#include "Platform.h"
 #include "ModelInfo.h"
 #include "ModelViewer.h"
+#include "Platform.h"
 #include "ShownModel.h"
 #include "kv248/view/ModelScene.h"
 
@@ -119,6 +119,8 @@ int main()
     settings.className = "KV248View";
     settings.width = 800;
     settings.height = 600;
+    // Smooth edges, as kv248-view's window has them (WebGL's antialiasing).
+    settings.samples = options.samples;
     settings.setupScene = [] {
         ModelScene::setUpGL(tools::ViewOptions().background);
         return 0;
