@@ -305,6 +305,12 @@ def main():
     opened = statistics.median(web["open"]) if web.get("open") else None
     table.row("… of which the C++ of it in the page (`kv248_open`: read, prepared, maps made)", opened,
               "desktop `Load` (model_bench)", t("Load/gl-14/kv248"), missing="not measured (--only web)")
+    again = statistics.median(web["againToFirstFrame"]) if web.get("againToFirstFrame") else None
+    table.row("the same file dropped again on the same page (its code compiled and warm): to its first frame",
+              again, "desktop `Load` (model_bench)", t("Load/gl-14/kv248"), missing="not measured (--only web)")
+    opened_again = statistics.median(web["openAgain"]) if web.get("openAgain") else None
+    table.row("… of which `kv248_open`", opened_again, "desktop `Load` (model_bench)", t("Load/gl-14/kv248"),
+              missing="not measured (--only web)")
     page_frame = statistics.median(web["frame"]) if web.get("frame") else None
     native = t("modelScene/gl-14/size:256")
     table.row("a frame of gl-14 in the page (C++ and the emulation's JavaScript; the GPU process rasterises "
