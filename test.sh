@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test: once in build/ and
 # once in build-asan/ under AddressSanitizer and UndefinedBehaviorSanitizer,
 # whose GL suites run again with one and with all llvmpipe threads; then the
-# Windows build in build-win32/, under Wine.
+# Windows build in build-win32/, under Wine; then the web build in
+# build-web/, its pages driven by headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -49,4 +50,11 @@ cmake -S . -B build-win32 "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w
 cmake --build build-win32 --parallel "$jobs"
 (cd build-win32 && ctest --output-on-failure --parallel "$jobs" --timeout 300)
 
-echo "All tests passed: sanitizer build and Windows build included."
+# The web build: the pages (Emscripten), their tests in headless Chromium,
+# the viewer's pictures compared with build/'s kv248-snapshot.
+echo "== web build (Emscripten), tested in headless Chromium =="
+emcmake cmake -S . -B build-web "${generator[@]}" -DKV248_DESKTOP_TREE="$PWD/build"
+cmake --build build-web --parallel "$jobs"
+(cd build-web && ctest --output-on-failure --parallel "$jobs" --timeout 300)
+
+echo "All tests passed: sanitizer build, Windows build and web build included."

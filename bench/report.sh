@@ -16,7 +16,8 @@
 #   --only SECTIONS    run these sections alone, comma-separated: micro (Google Benchmark),
 #                      whole (hyperfine pairs on three models), thumbnails, batch (one
 #                      worker against one a core), idle (a still viewer's CPU), perfile
-#                      (kv248-snapshot against f3d, a process a file), profiles; with the
+#                      (kv248-snapshot against f3d, a process a file), profiles, web (the
+#                      pages of build-web/, in headless Chromium); with the
 #                      --work of a full run, the other rows keep that run's figures
 #   KV248_REPORT_KEEP=1 keeps the raw outputs (JSON, logs, profiles) and says where.
 #
@@ -47,7 +48,7 @@ while [ $# -gt 0 ]; do
     --install-deps) install_deps=1; shift ;;
     --work) work=$(realpath -m "$2"); shift 2 ;;
     --only) only=",$2,"; shift 2 ;;
-    -h|--help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "report.sh: unknown argument: $1" >&2; exit 2 ;;
   esac
 done
@@ -86,7 +87,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
-targets=(math_bench scene_bench texture_bench model_bench frame_bench kv248-view kv248-snapshot kv248-thumbnailer kv248-convert)
+targets=(math_bench scene_bench texture_bench model_bench frame_bench tools_bench
+         kv248-view kv248-snapshot kv248-thumbnailer kv248-convert)
 say "building ${targets[*]} in $build ($build_type)"
 for target in "${targets[@]}"; do
   # A target this tree cannot build (a missing peer library) leaves its rows empty.
@@ -286,6 +288,46 @@ if section profiles; then
   # Where a toolkit frame's time goes, by library: the toolkit is linked into frame_bench.
   LP_NUM_THREADS=0 profile frame-demonstration dso frame_bench '^frame/demonstration/kv248$'
   LP_NUM_THREADS=0 profile frame-gl-14 dso frame_bench '^frame/gl-117-gl-14/kv248$'
+fi
+
+# ---- the web pages (build-web/, made with emcmake cmake -S . -B build-web) ----
+# Their download, a drop's first frame and a frame of gl-14 in headless
+# Chromium, against the same model on the desktop.
+web_tree="$repo/build-web"
+gl14=/usr/share/games/gl-117/models/gl-14.3ds
+if section web; then
+  if [ ! -f "$web_tree/kv248-view.wasm" ] || ! have node || ! have npm || [ ! -f "$gl14" ]; then
+    say "no web rows: they need build-web/ built, node, npm and $gl14"
+  else
+    for page in kv248-example kv248-view; do
+      echo "$page $(cat "$web_tree/$page.wasm" | gzip -9 | wc -c) $(cat "$web_tree/$page.js" | gzip -9 | wc -c)"
+    done > "$work/web-sizes.txt"
+    mkdir -p "$work/web-modules"
+    cp "$repo/tests/web/package.json" "$repo/tests/web/package-lock.json" "$work/web-modules/"
+    npm ci --prefix "$work/web-modules" --no-audit --no-fund --ignore-scripts --loglevel=error \
+      > "$work/web-npm.log" 2>&1 || say "npm ci failed (see $work/web-npm.log)"
+    python3 "$repo/tests/web/serve.py" start "$web_tree" "$work/web-server.json"
+    say "web_page.js (gl-14 dropped on kv248-view.html, $runs runs)"
+    NODE_PATH="$work/web-modules/node_modules" KV248_WEB_SERVER_STATE="$work/web-server.json" \
+      node "$here/tools/web_page.js" "$gl14" "$runs" > "$work/web.json" 2> "$work/web.err" ||
+      say "web_page.js failed (see $work/web.err)"
+    python3 "$repo/tests/web/serve.py" stop "$work/web-server.json"
+    # The desktop: the same file's Load in process, and a frame of it.
+    program=$(find_program model_bench)
+    if [ -n "$program" ]; then
+      "$program" --benchmark_filter='^Load/gl-14/' --benchmark_repetitions="$repetitions" \
+        --benchmark_report_aggregates_only=true --benchmark_out="$work/web-load_bench.json" \
+        --benchmark_out_format=json > "$work/web-load.txt" 2>&1 ||
+        say "model_bench gl-14 failed (see $work/web-load.txt)"
+    fi
+    program=$(find_program tools_bench)
+    if [ -n "$program" ]; then
+      LP_NUM_THREADS=0 "$program" --benchmark_filter='^modelScene/gl-14/' \
+        --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+        --benchmark_out="$work/web-native_bench.json" --benchmark_out_format=json > "$work/web-native.txt" 2>&1 ||
+        say "tools_bench gl-14 failed (see $work/web-native.txt)"
+    fi
+  fi
 fi
 
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)

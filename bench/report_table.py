@@ -278,6 +278,46 @@ def main():
     else:
         table.row("batches, one worker against one a core", None, missing="not measured (--only batch)")
 
+    table.section("In a web page (build-web/, headless Chromium with SwiftShader)")
+    sizes = {}
+    for line in open(os.path.join(a.work, "web-sizes.txt")) if os.path.exists(
+            os.path.join(a.work, "web-sizes.txt")) else []:
+        page, wasm, js = line.split()
+        sizes[page] = int(wasm) + int(js)
+    for page, target in (("kv248-view", 600), ("kv248-example", None)):
+        if page in sizes:
+            kb = sizes[page] / 1024
+            table.text_row("`%s.html` download: .wasm and .js, gzipped" % page, "%.0f KB" % kb,
+                           "target %d KB" % target if target else "",
+                           "%.2f×" % (kb / target) if target else "")
+            if target:
+                checks.append(("`%s.html` download ÷ %d KB" % (page, target), kb / target, 1.0, ()))
+        else:
+            table.row("`%s.html` download" % page, None, missing="not measured (--only web)")
+    web = {}
+    if os.path.exists(os.path.join(a.work, "web.json")):
+        with open(os.path.join(a.work, "web.json")) as f:
+            web = json.load(f)
+    drop = statistics.median(web["dropToFirstFrame"]) if web.get("dropToFirstFrame") else None
+    table.row("gl-14 dropped on `kv248-view.html`: from the drop to its first frame drawn (800 × 600; the "
+              "next animation frame included)", drop, "desktop `Load` (model_bench)", t("Load/gl-14/kv248"),
+              missing="not measured (--only web)")
+    opened = statistics.median(web["open"]) if web.get("open") else None
+    table.row("… of which the C++ of it in the page (`kv248_open`: read, prepared, maps made)", opened,
+              "desktop `Load` (model_bench)", t("Load/gl-14/kv248"), missing="not measured (--only web)")
+    again = statistics.median(web["againToFirstFrame"]) if web.get("againToFirstFrame") else None
+    table.row("the same file dropped again on the same page (its code compiled and warm): to its first frame",
+              again, "desktop `Load` (model_bench)", t("Load/gl-14/kv248"), missing="not measured (--only web)")
+    opened_again = statistics.median(web["openAgain"]) if web.get("openAgain") else None
+    table.row("… of which `kv248_open`", opened_again, "desktop `Load` (model_bench)", t("Load/gl-14/kv248"),
+              missing="not measured (--only web)")
+    page_frame = statistics.median(web["frame"]) if web.get("frame") else None
+    native = t("modelScene/gl-14/size:256")
+    table.row("a frame of gl-14 in the page (C++ and the emulation's JavaScript; the GPU process rasterises "
+              "after)", page_frame, "native frame at 256², where llvmpipe's rasterising is least (tools_bench)",
+              native,
+              missing="not measured (--only web)")
+
     idle_path = os.path.join(a.work, "idle.json")
     if os.path.exists(idle_path):
         with open(idle_path) as f:

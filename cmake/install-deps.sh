@@ -19,9 +19,10 @@ test_packages=(
   g++-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64
   f3d assimp-utils hyperfine gl-117-data strace
   doxygen
+  emscripten chromium
 )
 
-# The glTF validator comes from npm; a machine whose Node.js already brings
+# The glTF validator and puppeteer-core (the pages' tests) come from npm; a machine whose Node.js already brings
 # npm keeps it (Debian's npm would replace that Node.js).
 command -v npm >/dev/null || test_packages+=(nodejs npm)
 

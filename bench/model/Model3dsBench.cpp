@@ -172,7 +172,9 @@ struct Input {
 std::vector<Input> inputs()
 {
     const std::string jeep = sharedModel("assimp-nonbsd/jeep1.3ds");
+    // gl-14 alone: the file the web page's drop is timed with.
     std::vector<Input> all = {{"jeep1", {jeep}}, {"jeep1-alone", {alone(jeep)}}, {"gl-117", gl117Models()},
+                              {"gl-14", {std::string(kGl117Models) + "/gl-14.3ds"}},
                               {"asteroid-high", {sharedModel("glmark2/asteroid-high.3ds")}},
                               {"pyramob", {sharedModel("assimp-nonbsd/pyramob.3DS")}},
                               {"generated-4x60k", {generatedModel()}}};

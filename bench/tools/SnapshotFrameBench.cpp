@@ -88,6 +88,8 @@ void registerAll()
         {"cat", shared + "/glmark2/cat.3ds"},
         {"pyramob", shared + "/assimp-nonbsd/pyramob.3DS"},
         {"asteroid_high", shared + "/glmark2/asteroid-high.3ds"},
+        // gl-117-data's: the model the web page's frame is measured with.
+        {"gl-14", "/usr/share/games/gl-117/models/gl-14.3ds"},
     };
     for (const auto& [name, path] : models)
         if (exists(path))

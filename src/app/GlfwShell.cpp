@@ -1,15 +1,12 @@
 #include "GlfwShell.h"
 
-#include <cmath>
 #include <cstdio>
-#include <deque>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include <GLFW/glfw3.h>
 
 #include "FrameLoop.h"
+#include "GlfwInput.h"
 #include "Message.h"
 #include "MessageQueue.h"
 #include "Platform.h"
@@ -23,9 +20,8 @@ namespace kv248::app {
 
 namespace {
 
-// The window-system layer: the window and its context, the hooks the frame
-// loop calls, and callbacks that turn each GLFW event into a shell message.
-// What a message does is decided by WndProc alone.
+// The window-system layer: the window and its context and the hooks the
+// frame loop calls; GlfwInput turns each GLFW event into a shell message.
 
 // GLFW reports errors through a callback; the last one explains a failed start.
 std::string lastGlfwError = "no further detail";
@@ -33,154 +29,6 @@ std::string lastGlfwError = "no further detail";
 void rememberGlfwError(int, const char* description)
 {
     lastGlfwError = description ? description : "no further detail";
-}
-
-void post(GLFWwindow* window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    postMessage(Message{window, message, wParam, lParam});
-}
-
-// The virtual key of a GLFW key, or 0 for keys the shell has no code for.
-// Letters, digits and space share their codes in both systems.
-WPARAM virtualKey(int key)
-{
-    switch (key) {
-    case GLFW_KEY_ESCAPE: return VK_ESCAPE;
-    case GLFW_KEY_LEFT: return VK_LEFT;
-    case GLFW_KEY_UP: return VK_UP;
-    case GLFW_KEY_RIGHT: return VK_RIGHT;
-    case GLFW_KEY_DOWN: return VK_DOWN;
-    case GLFW_KEY_SPACE: return VK_SPACE;
-    case GLFW_KEY_PAGE_UP: return VK_PRIOR;
-    case GLFW_KEY_PAGE_DOWN: return VK_NEXT;
-    default: break;
-    }
-    if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F12)
-        return VK_F1 + static_cast<WPARAM>(key - GLFW_KEY_F1);
-    if ((key >= GLFW_KEY_A && key <= GLFW_KEY_Z) || (key >= GLFW_KEY_0 && key <= GLFW_KEY_9))
-        return static_cast<WPARAM>(key);
-    return 0;
-}
-
-// The button and modifier flags of a mouse message, from GLFW's current state.
-WPARAM mouseFlags(GLFWwindow* window)
-{
-    WPARAM flags = 0;
-    if (glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS)
-        flags |= MK_LBUTTON;
-    if (glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS)
-        flags |= MK_RBUTTON;
-    if (glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_MIDDLE) == GLFW_PRESS)
-        flags |= MK_MBUTTON;
-    if (glfwGetKey(window, GLFW_KEY_LEFT_SHIFT) == GLFW_PRESS
-        || glfwGetKey(window, GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS)
-        flags |= MK_SHIFT;
-    if (glfwGetKey(window, GLFW_KEY_LEFT_CONTROL) == GLFW_PRESS
-        || glfwGetKey(window, GLFW_KEY_RIGHT_CONTROL) == GLFW_PRESS)
-        flags |= MK_CONTROL;
-    return flags;
-}
-
-// Client coordinates of the cursor, packed as the mouse messages carry them.
-LPARAM cursorLParam(double x, double y)
-{
-    return makeLParam(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
-}
-
-// Where the cursor was at the last event that reported it. Button events
-// carry no position in GLFW, and asking the window system gives where the
-// pointer is now, which may already be past later motion still queued.
-double cursorX = 0;
-double cursorY = 0;
-
-void onKey(GLFWwindow* window, int key, int, int action, int)
-{
-    if (action != GLFW_PRESS && action != GLFW_REPEAT)
-        return;
-    const WPARAM vk = virtualKey(key);
-    if (vk != 0)
-        post(window, WM_KEYDOWN, vk, 0);
-}
-
-void onChar(GLFWwindow* window, unsigned int codepoint)
-{
-    post(window, WM_CHAR, codepoint, 0);
-}
-
-void onMouseButton(GLFWwindow* window, int button, int action, int)
-{
-    UINT message = 0;
-    if (button == GLFW_MOUSE_BUTTON_LEFT)
-        message = action == GLFW_PRESS ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-    else if (button == GLFW_MOUSE_BUTTON_RIGHT)
-        message = action == GLFW_PRESS ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-    else
-        return;
-    post(window, message, mouseFlags(window), cursorLParam(cursorX, cursorY));
-}
-
-// The middle button, the wheel and drops: only for programs that handle more
-// than the example's table.
-void onMouseButtonOrMiddle(GLFWwindow* window, int button, int action, int mods)
-{
-    if (button == GLFW_MOUSE_BUTTON_MIDDLE)
-        post(window, action == GLFW_PRESS ? WM_MBUTTONDOWN : WM_MBUTTONUP, mouseFlags(window),
-             cursorLParam(cursorX, cursorY));
-    else
-        onMouseButton(window, button, action, mods);
-}
-
-void onScroll(GLFWwindow* window, double, double steps)
-{
-    const int delta = static_cast<int>(std::lround(steps * 120.0));
-    const WPARAM wParam = (mouseFlags(window) & 0xFFFFu) | (static_cast<WPARAM>(delta & 0xFFFF) << 16);
-    post(window, WM_MOUSEWHEEL, wParam, cursorLParam(cursorX, cursorY));
-}
-
-std::deque<std::vector<std::string>>& drops()
-{
-    static std::deque<std::vector<std::string>> waiting;
-    return waiting;
-}
-
-void onDrop(GLFWwindow* window, int count, const char** paths)
-{
-    std::vector<std::string> dropped;
-    for (int i = 0; i < count; ++i)
-        if (paths[i])
-            dropped.emplace_back(paths[i]);
-    drops().push_back(std::move(dropped));
-    post(window, WM_DROPFILES, 0, 0);
-}
-
-void onCursorPos(GLFWwindow* window, double x, double y)
-{
-    cursorX = x;
-    cursorY = y;
-    post(window, WM_MOUSEMOVE, mouseFlags(window), cursorLParam(x, y));
-}
-
-void onCursorEnter(GLFWwindow* window, int entered)
-{
-    if (entered)
-        glfwGetCursorPos(window, &cursorX, &cursorY);
-}
-
-void onFramebufferSize(GLFWwindow* window, int width, int height)
-{
-    post(window, WM_SIZE, 0, makeLParam(width, height));
-}
-
-void onRefresh(GLFWwindow* window)
-{
-    post(window, WM_PAINT, 0, 0);
-}
-
-void onClose(GLFWwindow* window)
-{
-    // Closing is the shell's decision (WM_CLOSE posts the quit), not GLFW's flag.
-    glfwSetWindowShouldClose(window, GLFW_FALSE);
-    post(window, WM_CLOSE, 0, 0);
 }
 
 void clientRect(HWND window, int* width, int* height)
@@ -261,20 +109,7 @@ GLFWwindow* createWindow(const GlfwShellSettings& settings)
         return nullptr;
     glfwSetWindowPos(window, 0, 0);
 
-    glfwSetKeyCallback(window, onKey);
-    glfwSetCharCallback(window, onChar);
-    glfwSetMouseButtonCallback(window, onMouseButton);
-    glfwSetCursorPosCallback(window, onCursorPos);
-    glfwSetCursorEnterCallback(window, onCursorEnter);
-    glfwGetCursorPos(window, &cursorX, &cursorY);
-    glfwSetFramebufferSizeCallback(window, onFramebufferSize);
-    glfwSetWindowCloseCallback(window, onClose);
-    glfwSetWindowRefreshCallback(window, onRefresh);
-    if (settings.handleMessage) {
-        glfwSetMouseButtonCallback(window, onMouseButtonOrMiddle);
-        glfwSetScrollCallback(window, onScroll);
-        glfwSetDropCallback(window, onDrop);
-    }
+    installGlfwInput(window, bool(settings.handleMessage));
     dispatchMessage(Message{window, WM_CREATE, 0, 0});
 
     glfwShowWindow(window);
@@ -328,15 +163,6 @@ int runProgramLoop(const GlfwShellSettings& settings)
 }
 
 } // namespace
-
-std::vector<std::string> takeDroppedPaths()
-{
-    if (drops().empty())
-        return {};
-    std::vector<std::string> paths = std::move(drops().front());
-    drops().pop_front();
-    return paths;
-}
 
 int runGlfwShell(const GlfwShellSettings& settings)
 {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "GlfwInput.h"
 #include "Message.h"
 
 namespace kv248::app {
@@ -49,9 +50,6 @@ struct GlfwShellSettings {
     /// the nearest it has).
     int samples = 0;
 };
-
-/// The paths of the oldest drop not yet taken, one per WM_DROPFILES posted.
-std::vector<std::string> takeDroppedPaths();
 
 /// Runs one viewer window from start to end and returns the exit code.
 ///

@@ -220,6 +220,22 @@ bool OutputFile::commitAsNew(const std::string& path, std::string& error)
         error = std::strerror(EBADF);
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    // A web page's file system has no hard links, and no other writer: a
+    // name not taken now is not taken when the rename comes.
+    struct stat taken;
+    if (::lstat(path.c_str(), &taken) == 0) {
+        error = std::strerror(EEXIST);
+        return false;
+    }
+    if (std::rename(temporary_.c_str(), path.c_str()) != 0) {
+        error = std::strerror(errno);
+        discard();
+        return false;
+    }
+    temporary_.clear();
+    return true;
+#endif
     // A hard link, unlike a rename, fails on a name that is taken, whatever
     // takes it, and never follows a link there.
     if (::link(temporary_.c_str(), path.c_str()) != 0) {

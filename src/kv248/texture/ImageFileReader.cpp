@@ -17,9 +17,11 @@ ImagePixels readImageFile(ByteSource&) { return ImagePixels(); }
 } // namespace kv248::detail
 #else
 
+#ifndef KV248_MAPS_BY_STB
 #include <jpeglib.h>
 #include <jerror.h>
 #include <png.h>
+#endif
 #include <stb/stb_image.h>
 
 namespace kv248::detail {
@@ -68,6 +70,7 @@ PixelArray allocateRows(std::size_t rowBytes, int height)
     return pixels;
 }
 
+#ifndef KV248_MAPS_BY_STB
 // --- PNG through libpng -----------------------------------------------------
 // libpng's progressive reader, fed one chunk at a time from our own walk of
 // the chunks, inflates only as far as the rows it has been given need: what
@@ -271,6 +274,8 @@ ImagePixels readWithLibpng(ByteSource& source)
     return result;
 }
 
+#endif
+
 // --- GIF through stb_image --------------------------------------------------
 
 // stb_image reads through these callbacks from a cursor over the source.
@@ -353,6 +358,7 @@ ImagePixels readWithStb(ByteSource& source)
     return result;
 }
 
+#ifndef KV248_MAPS_BY_STB
 // --- JPEG through libjpeg ---------------------------------------------------
 // (The stb_image of the distribution asserts, and so aborts, on some damaged
 // JPEG Huffman tables; libjpeg reports them as errors.)
@@ -502,14 +508,23 @@ ImagePixels readWithLibjpeg(ByteSource& source)
     return result;
 }
 
+#endif
+
 } // namespace
 
 ImagePixels readImageFile(ByteSource& source)
 {
     switch (formatOf(source)) {
+#ifdef KV248_MAPS_BY_STB
+    // The web build has no libpng or libjpeg: stb_image decodes all three.
+    case Format::png:
+    case Format::gif:
+    case Format::jpeg: return readWithStb(source);
+#else
     case Format::png: return readWithLibpng(source);
     case Format::gif: return readWithStb(source);
     case Format::jpeg: return readWithLibjpeg(source);
+#endif
     case Format::unknown: break;
     }
     return ImagePixels();

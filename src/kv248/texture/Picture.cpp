@@ -1,7 +1,11 @@
 #include "kv248/texture/Picture.h"
 
 #include <GL/gl.h>
+#ifdef KV248_MAPS_BY_STB
+#include <stb/stb_image_write.h>
+#else
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -114,6 +118,28 @@ Picture Picture::fromFramebuffer(int width, int height, int channels)
     return picture;
 }
 
+#ifdef KV248_MAPS_BY_STB
+// The web build has no libpng: stb_image_write makes the PNG.
+namespace {
+void writeToStream(void* context, void* data, int size)
+{
+    std::fwrite(data, 1, std::size_t(size), static_cast<std::FILE*>(context));
+}
+} // namespace
+
+bool Picture::writePng(std::FILE* stream, std::string& error) const
+{
+    // A negative stride hands the writer the rows from the last one up.
+    const int stride = channels * width;
+    const unsigned char* lastRow = bytes.data() + std::size_t(stride) * std::size_t(height > 0 ? height - 1 : 0);
+    if (!stbi_write_png_to_func(writeToStream, stream, width, height, channels, lastRow, -stride)
+        || std::ferror(stream)) {
+        error = "cannot write the PNG";
+        return false;
+    }
+    return true;
+}
+#else
 bool Picture::writePng(std::FILE* stream, std::string& error) const
 {
     png_image image;
@@ -131,6 +157,7 @@ bool Picture::writePng(std::FILE* stream, std::string& error) const
     }
     return true;
 }
+#endif
 
 bool Picture::savePng(const std::string& path, std::string& error) const
 {

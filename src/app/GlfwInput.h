@@ -1,0 +1,29 @@
+/// @file
+/// @brief GLFW events turned into the shell's messages: shared by the desktop window and the web page.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct GLFWwindow;
+
+namespace kv248::app {
+
+/// Sets the window's callbacks so that each GLFW event posts the shell's
+/// message: key presses and repeats (arrows, Escape, space, Page Up and
+/// Down, F1 to F12, letters and digits as virtual keys), typed characters,
+/// left and right button presses and releases, cursor motion with the
+/// current button and modifier flags, framebuffer size, a picture to draw
+/// again (WM_PAINT), and the close request, which GLFW is not allowed to act
+/// on by itself. With `programMessages` (a program that handles more than
+/// the example's table), the middle button, the wheel (WM_MOUSEWHEEL) and
+/// dropped files (WM_DROPFILES) too.
+void installGlfwInput(GLFWwindow* window, bool programMessages);
+
+/// GLFW's scroll callback: `steps` notches of the wheel, away from the user positive.
+void onGlfwScroll(GLFWwindow* window, double xSteps, double ySteps);
+
+/// The paths of the oldest drop not yet taken, one per WM_DROPFILES posted.
+std::vector<std::string> takeDroppedPaths();
+
+} // namespace kv248::app

@@ -1,0 +1,151 @@
+// The viewer programs' shell in a web page: Emscripten's GLFW makes the
+// canvas's GL context and delivers the page's events (GlfwInput turns them
+// into the shell's messages, as on the desktop); the browser calls one pass
+// of the frame loop per animation frame, as a page may not block.
+
+#include "GlfwShell.h"
+
+#include <cstdio>
+#include <string>
+
+#include <GLFW/glfw3.h>
+#include <emscripten.h>
+
+#include "Frame.h"
+#include "GlfwInput.h"
+#include "Message.h"
+#include "MessageQueue.h"
+#include "Platform.h"
+
+namespace kv248::app {
+
+namespace {
+
+std::string lastGlfwError = "no further detail";
+
+void rememberGlfwError(int, const char* description)
+{
+    lastGlfwError = description ? description : "no further detail";
+}
+
+void clientRect(HWND window, int* width, int* height)
+{
+    glfwGetFramebufferSize(window, width, height);
+}
+
+// The page's title is the window's.
+void windowText(HWND, const char* text)
+{
+    emscripten_set_window_title(text);
+}
+
+bool peekMessage(Message& message)
+{
+    if (takeMessage(message))
+        return true;
+    glfwPollEvents();
+    return takeMessage(message);
+}
+
+// The browser presents the canvas when the pass returns; and a page neither
+// sleeps nor waits for events inside a pass.
+// Emscripten's GLFW hands on the browser's wheel deltas as they come:
+// pixels, a hundred a notch, towards the user positive.
+void onWheel(GLFWwindow* window, double x, double y)
+{
+    onGlfwScroll(window, -x / 100.0, -y / 100.0);
+}
+
+void noSwap(HWND) {}
+void noSleep() {}
+void noWait(double) {}
+void noFullScreen(HWND) {}
+
+// What the pass needs between animation frames.
+struct Run {
+    GlfwShellSettings settings;
+    float angle = 0.0f;
+    bool changed = true;
+};
+
+Run* run = nullptr;
+
+// One pass of the loop: every waiting message first, then a frame, as the
+// desktop's loops do between their sleeps. WM_QUIT stops the passes; the
+// page keeps its last picture.
+void pass()
+{
+    const GlfwShellSettings& settings = run->settings;
+    Message message;
+    while (platform.peekMessage(message)) {
+        if (message.message == WM_QUIT) {
+            if (settings.releaseScene)
+                settings.releaseScene();
+            emscripten_cancel_main_loop();
+            return;
+        }
+        if (!settings.handleMessage || !settings.handleMessage(message))
+            dispatchMessage(message);
+        run->changed = true;
+    }
+    if (!settings.drawFrame) {
+        drawGLScene(run->angle);
+        run->angle = nextAngle(run->angle);
+        return;
+    }
+    // A still viewer draws nothing until something changes: the canvas keeps its picture.
+    if (!run->changed && settings.idle && settings.idle() > 0.0)
+        return;
+    run->changed = false;
+    settings.drawFrame();
+}
+
+} // namespace
+
+int runGlfwShell(const GlfwShellSettings& settings)
+{
+    const char* program = settings.programName.c_str();
+    glfwSetErrorCallback(rememberGlfwError);
+    if (!glfwInit()) {
+        std::fprintf(stderr, "%s: cannot start GLFW: %s\n", program, lastGlfwError.c_str());
+        return 1;
+    }
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_DEPTH_BITS, 16);
+    glfwWindowHint(GLFW_ALPHA_BITS, 0);
+    glfwWindowHint(GLFW_SAMPLES, settings.samples > 0 ? settings.samples : 0);
+    hWnd = glfwCreateWindow(settings.width, settings.height, settings.title.c_str(), nullptr, nullptr);
+    if (!hWnd) {
+        std::fprintf(stderr, "%s: cannot create the canvas's GL context: %s\n", program, lastGlfwError.c_str());
+        return 1;
+    }
+    glfwMakeContextCurrent(hWnd);
+    installGlfwInput(hWnd, bool(settings.handleMessage));
+    if (settings.handleMessage)
+        glfwSetScrollCallback(hWnd, onWheel);
+    dispatchMessage(Message{hWnd, WM_CREATE, 0, 0});
+    // GLFW's port reports no first size: the viewport is set as the desktop's first WM_SIZE sets it.
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(hWnd, &width, &height);
+    postMessage(Message{hWnd, WM_SIZE, 0, makeLParam(width, height)});
+
+    platform.peekMessage = peekMessage;
+    platform.swapBuffers = noSwap;
+    platform.sleepOneMillisecond = noSleep;
+    platform.waitMessage = noWait;
+    platform.toggleFullScreen = noFullScreen;
+    platform.getClientRect = clientRect;
+    platform.setWindowText = windowText;
+    windowText(hWnd, settings.title.c_str());
+
+    const int setupCode = settings.setupScene ? settings.setupScene() : 0;
+    if (setupCode != 0)
+        return setupCode;
+    // The run outlives main: the browser calls the passes after it returns.
+    run = new Run{settings};
+    emscripten_set_main_loop(pass, 0, 0);
+    return 0;
+}
+
+} // namespace kv248::app

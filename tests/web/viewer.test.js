@@ -1,0 +1,254 @@
+// kv248-view.html as a person uses it: a model given by URL, dropped or
+// chosen with its map, turned with the mouse, and a file that cannot be
+// shown; its picture against kv248-snapshot's of the same view.
+
+'use strict';
+
+const assert = require('node:assert');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { after, before, describe, it } = require('node:test');
+const {
+  CONDITION_TIMEOUT, PICTURE_TOLERANCE, decodePng, differingShare, keepCanvas, launch, open, outputDir, pixels,
+} = require('./support');
+
+// Served beside the pages (test-data/, copied there by the build) and read
+// from the source tree for the desktop's picture and for dropping.
+const CUBE = 'cube_with_diffuse_texture.3DS';
+const CUBE_MAP = 'test.png';
+const data = process.env.KV248_WEB_TEST_DATA;
+const broken = path.join(data, 'wrong.3ds');
+
+// The page after its latest load has drawn.
+async function loaded(tab, loads) {
+  await tab.waitForFunction((n) => window.page && page.loads >= n, { timeout: CONDITION_TIMEOUT }, loads);
+  return tab.evaluate(() => ({ ...page, messages: document.getElementById('messages').textContent,
+    title: document.title }));
+}
+
+// kv248-snapshot's picture of the model as the still page starts: turned by 0°.
+function desktopPicture(tab, model) {
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'kv248-web-')), 'desktop.png');
+  execFileSync(process.env.KV248_SNAPSHOT, ['--size', '800x600', '--frames', '1', '-o', out, model]);
+  return decodePng(tab, out);
+}
+
+// The share of pixels whose colour is the cube's map's (its cyan and magenta faces).
+function mapColoured(picture) {
+  let n = 0;
+  for (let i = 0; i < picture.data.length; i += 4) {
+    const [r, g, b] = [picture.data[i], picture.data[i + 1], picture.data[i + 2]];
+    const cyan = r < 90 && g > 150 && b > 150;
+    const magenta = r > 140 && g < 90 && b > 140;
+    n += cyan || magenta;
+  }
+  return n / (picture.width * picture.height);
+}
+
+// The share of pixels the model covers: those unlike the background (a corner's).
+function covered(picture) {
+  let n = 0;
+  for (let i = 0; i < picture.data.length; i += 4)
+    n += Math.abs(picture.data[i] - picture.data[0]) + Math.abs(picture.data[i + 1] - picture.data[1])
+      + Math.abs(picture.data[i + 2] - picture.data[2]) > 30;
+  return n / (picture.width * picture.height);
+}
+
+async function expectLikeDesktop(tab, name) {
+  const page = await pixels(tab);
+  assert.ok(fs.existsSync(process.env.KV248_SNAPSHOT || ''),
+    `no kv248-snapshot to compare with at ${process.env.KV248_SNAPSHOT}: build the desktop tree first`);
+  const desktop = await desktopPicture(tab, path.join(data, CUBE));
+  const share = differingShare(page, desktop);
+  console.log(`${name}: ${(share * 100).toFixed(3)}% of the pixels differ from kv248-snapshot's`);
+  if (share > PICTURE_TOLERANCE)
+    await keepCanvas(tab, path.join(outputDir(), `${name}.png`));
+  assert.ok(share <= PICTURE_TOLERANCE, `${(share * 100).toFixed(2)}% of the pixels differ from kv248-snapshot's`);
+  assert.ok(mapColoured(page) > 0.15, 'the map\'s colours are missing');
+}
+
+// Drops files on the canvas as a browser does: a drop event holding them.
+async function drop(tab, files) {
+  const payload = files.map((file) => ({ name: path.basename(file), bytes: fs.readFileSync(file).toString('base64') }));
+  await tab.evaluate((items) => {
+    const transfer = new DataTransfer();
+    for (const item of items) {
+      const bytes = Uint8Array.from(atob(item.bytes), (c) => c.charCodeAt(0));
+      transfer.items.add(new File([bytes], item.name));
+    }
+    const canvas = document.querySelector('canvas');
+    for (const type of ['dragenter', 'dragover', 'drop'])
+      canvas.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, payload);
+}
+
+describe('kv248-view.html', () => {
+  let browser;
+
+  before(async () => {
+    browser = await launch();
+  });
+
+  after(async () => {
+    if (browser)
+      await browser.close();
+  });
+
+  it('loads ?model= with the map beside it, and draws what kv248-snapshot draws', async () => {
+    const tab = await open(browser, 'kv248-view.html', `?model=test-data/${CUBE}&turn=0`);
+    const state = await loaded(tab, 1);
+    assert.ok(state.shown, state.messages);
+    assert.strictEqual(state.title, `${CUBE} \u2014 1/1`);
+    assert.strictEqual(state.messages, '');
+    await expectLikeDesktop(tab, 'viewer-url');
+    if (process.env.KV248_WEB_SCREENSHOTS)
+      await keepCanvas(tab, path.join(process.env.KV248_WEB_SCREENSHOTS, 'web-view.png'));
+    assert.deepStrictEqual(tab.errors, []);
+    await tab.close();
+  });
+
+  it('shows a dropped model with its map as kv248-snapshot does', async () => {
+    const tab = await open(browser, 'kv248-view.html', '?turn=0');
+    await tab.waitForFunction(() => window.page && page.ready, { timeout: CONDITION_TIMEOUT });
+    await drop(tab, [path.join(data, CUBE), path.join(data, CUBE_MAP)]);
+    const state = await loaded(tab, 1);
+    assert.ok(state.shown, state.messages);
+    await expectLikeDesktop(tab, 'viewer-drop');
+    // Escape does not end a page's viewer: it still draws what a key asks.
+    await tab.click('canvas');
+    const before = await pixels(tab);
+    await tab.keyboard.press('Escape');
+    await tab.keyboard.press('d');
+    const darker = await waitForPicture(tab, (picture) => differingShare(picture, before) > 0.5);
+    assert.ok(differingShare(darker, before) > 0.5, 'the viewer stopped at Escape');
+    await tab.close();
+  });
+
+  it('turns the model with a drag, and zooms with the wheel', async () => {
+    const tab = await open(browser, 'kv248-view.html', `?model=test-data/${CUBE}&turn=0`);
+    await loaded(tab, 1);
+    const still = await pixels(tab);
+    const box = await (await tab.$('canvas')).boundingBox();
+    const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+    await tab.mouse.move(x, y);
+    await tab.mouse.down();
+    for (let step = 1; step <= 10; step++)
+      await tab.mouse.move(x + step * 15, y, { steps: 1 });
+    await tab.mouse.up();
+    const turned = await waitForPicture(tab, (picture) => differingShare(picture, still) > 0.05);
+    assert.ok(differingShare(turned, still) > 0.05, 'the drag did not turn the model');
+    await tab.mouse.wheel({ deltaY: -300 });
+    const nearer = await waitForPicture(tab, (picture) => covered(picture) > covered(turned) * 1.2);
+    assert.ok(covered(nearer) > covered(turned) * 1.2,
+      `the wheel did not zoom in: ${covered(turned).toFixed(3)} of the picture covered, `
+      + `then ${covered(nearer).toFixed(3)}`);
+    await tab.close();
+  });
+
+  it('changes what is drawn with the display keys, and back with a second press', async () => {
+    const tab = await open(browser, 'kv248-view.html', `?model=test-data/${CUBE}&turn=0`);
+    await loaded(tab, 1);
+    await tab.click('canvas');
+    const still = await pixels(tab);
+    // Wire frame and edges (lines from triangles), the bindings' text
+    // (bitmaps), the background, the maps and the lighting.
+    for (const key of ['w', 'e', 'h', 'd', 't', 'l']) {
+      await tab.keyboard.press(key);
+      // The cube's edges alone cover some 0.3% of the picture.
+      const changed = await waitForPicture(tab, (picture) => differingShare(picture, still) > 0.001);
+      assert.ok(differingShare(changed, still) > 0.001, `${key} changed nothing`);
+      await tab.keyboard.press(key);
+      // The same state draws the same picture.
+      const back = await waitForPicture(tab, (picture) => differingShare(picture, still) === 0);
+      assert.strictEqual(differingShare(back, still), 0, `a second ${key} did not bring the picture back`);
+    }
+    assert.deepStrictEqual(tab.errors, []);
+    await tab.close();
+  });
+
+  it('hands the view F12 saves to the browser as a PNG download', async () => {
+    const tab = await open(browser, 'kv248-view.html', `?model=test-data/${CUBE}&turn=0`);
+    await loaded(tab, 1);
+    await tab.click('canvas');
+    await tab.keyboard.press('F12');
+    await tab.waitForFunction(() => page.lastSaved !== null, { timeout: CONDITION_TIMEOUT });
+    const saved = await tab.evaluate(() => {
+      const bytes = Module.FS.readFile('/' + page.lastSaved.name);
+      return { name: page.lastSaved.name, png: btoa(String.fromCharCode.apply(null, bytes.subarray(0, 24))) };
+    });
+    assert.match(saved.name, /^kv248-view-cube_with_diffuse_texture(-\d+)?\.png$/);
+    const header = Buffer.from(saved.png, 'base64');
+    assert.ok(header.subarray(1, 4).equals(Buffer.from('PNG')), 'not a PNG');
+    assert.deepStrictEqual([header.readUInt32BE(16), header.readUInt32BE(20)], [800, 600]);
+    await tab.close();
+  });
+
+  it('says why a file cannot be shown, in the page, and goes on', async () => {
+    const tab = await open(browser, 'kv248-view.html', '?turn=0');
+    await tab.waitForFunction(() => window.page && page.ready, { timeout: CONDITION_TIMEOUT });
+    const chooser = await tab.$('input[type=file]');
+    await chooser.uploadFile(broken);
+    const state = await loaded(tab, 1);
+    assert.ok(!state.shown);
+    assert.match(state.messages, /^kv248-view: \/files\/1\/wrong\.3ds: .+/m);
+    // The page goes on: the next file shows.
+    await chooser.uploadFile(path.join(data, CUBE), path.join(data, CUBE_MAP));
+    const next = await loaded(tab, 2);
+    assert.ok(next.shown, next.messages);
+    assert.deepStrictEqual(tab.errors, []);
+    await tab.close();
+  });
+
+  it('never stops on a damaged file: each of the fuzz corpus shown and drawn, or refused', async () => {
+    // The corpus of the reader the viewer stands on (read, prepared, drawn
+    // by a ModelNode): damaged and odd files that once found faults.
+    const corpus = process.env.KV248_WEB_FUZZ_CORPUS;
+    const files = fs.readdirSync(corpus).sort().map((name) => ({
+      name, bytes: fs.readFileSync(path.join(corpus, name)).toString('base64'),
+    }));
+    const tab = await open(browser, 'kv248-view.html', '?turn=0');
+    await tab.waitForFunction(() => window.page && page.ready, { timeout: CONDITION_TIMEOUT });
+    const outcome = await tab.evaluate((all) => {
+      Module.FS.mkdirTree('/corpus');
+      let shown = 0;
+      for (const file of all) {
+        const path = '/corpus/' + file.name + '.3ds';
+        Module.FS.writeFile(path, Uint8Array.from(atob(file.bytes), (c) => c.charCodeAt(0)));
+        shown += Module.ccall('kv248_open', 'number', ['string'], [path]);
+        Module._kv248_time_frames(1);
+      }
+      return { shown, running: Module.ccall('kv248_problem', 'string', [], []) !== undefined };
+    }, files);
+    assert.ok(outcome.running);
+    assert.ok(outcome.shown > 0 && outcome.shown < files.length, `${outcome.shown} of ${files.length} shown`);
+    assert.deepStrictEqual(tab.errors, []);
+    // And the page still draws a good model after them all.
+    const chooser = await tab.$('input[type=file]');
+    await chooser.uploadFile(path.join(data, CUBE), path.join(data, CUBE_MAP));
+    const state = await loaded(tab, 1);
+    assert.ok(state.shown, state.messages);
+    await tab.close();
+  });
+
+  it('says why a ?model= that cannot be fetched is not shown', async () => {
+    const tab = await open(browser, 'kv248-view.html', '?model=test-data/no-such-model.3ds');
+    const state = await loaded(tab, 1);
+    assert.ok(!state.shown);
+    assert.match(state.messages, /cannot fetch test-data\/no-such-model\.3ds: 404/);
+    await tab.close();
+  });
+});
+
+async function waitForPicture(tab, condition) {
+  const end = Date.now() + CONDITION_TIMEOUT;
+  let picture;
+  do {
+    picture = await pixels(tab);
+    if (condition(picture))
+      return picture;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  } while (Date.now() < end);
+  return picture;
+}
