@@ -189,13 +189,23 @@ describe('kv248-view.html', () => {
     const tab = await open(browser, 'kv248-view.html', '?turn=0');
     await tab.waitForFunction(() => window.page && page.ready, { timeout: CONDITION_TIMEOUT });
     const chooser = await tab.$('input[type=file]');
-    await chooser.uploadFile(broken);
-    const state = await loaded(tab, 1);
-    assert.ok(!state.shown);
-    assert.match(state.messages, /^kv248-view: \/files\/1\/wrong\.3ds: .+/m);
+    // A glTF file: the page's build reads none, and says so rather than
+    // taking it for a damaged 3DS file.
+    const glb = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'kv248-web-')), 'model.glb');
+    fs.writeFileSync(glb, 'glTF');
+    const cases = [
+      [broken, /^kv248-view: \/files\/1\/wrong\.3ds: .+/m],
+      [glb, /^kv248-view: cannot read \/files\/2\/model\.glb: glTF files are not read by this build/m],
+    ];
+    for (const [index, [file, said]] of cases.entries()) {
+      await chooser.uploadFile(file);
+      const state = await loaded(tab, index + 1);
+      assert.ok(!state.shown, file);
+      assert.match(state.messages, said);
+    }
     // The page goes on: the next file shows.
     await chooser.uploadFile(path.join(data, CUBE), path.join(data, CUBE_MAP));
-    const next = await loaded(tab, 2);
+    const next = await loaded(tab, cases.length + 1);
     assert.ok(next.shown, next.messages);
     assert.deepStrictEqual(tab.errors, []);
     await tab.close();
