@@ -32,8 +32,13 @@ const char* const viewerBindings =
     "  r                          reset the view\n"
     "  right click                reset the field of view and the pan\n"
     "  Page Down / Page Up        next / previous model\n"
+#ifdef __EMSCRIPTEN__
+    // A page hands its picture to the browser, and has no full screen of its own.
+    "  F12                        save the view as a PNG download\n"
+#else
     "  F12                        save the view as a PNG in the current directory\n"
     "  f, F11                     full screen and back\n"
+#endif
     "  e                          edges over the faces\n"
     "  w                          wireframe\n"
     "  x                          axes at the model's origin\n"
@@ -47,8 +52,13 @@ const char* const viewerBindings =
     "  m                          the model's counts\n"
     "  h                          these bindings, over the picture and here\n"
     "  ?                          the same\n"
+#ifdef __EMSCRIPTEN__
+    // A page is not quit, and is given files, not folders.
+    "Dropping a model and its maps on the picture, or choosing them, opens them.\n";
+#else
     "  Escape, closing            quit\n"
     "Dropping files or folders on the window opens them as the command line does.\n";
+#endif
 
 namespace {
 

@@ -154,8 +154,6 @@ private:
     bool screenshotAsked_ = false;
     std::string lastScreenshot_;
     // The drag in progress: the pointer where the last message put it.
-    bool orbiting_ = false;
-    bool panning_ = false;
     int lastX_ = 0;
     int lastY_ = 0;
 };
