@@ -196,4 +196,38 @@ std::vector<std::string> takeDroppedPaths()
     return paths;
 }
 
+namespace {
+
+std::string lastError = "no further detail";
+
+void rememberError(int, const char* description)
+{
+    lastError = description ? description : "no further detail";
+}
+
+} // namespace
+
+void rememberGlfwErrors()
+{
+    glfwSetErrorCallback(rememberError);
+}
+
+const std::string& lastGlfwError()
+{
+    return lastError;
+}
+
+bool peekGlfwMessage(Message& message)
+{
+    if (takeMessage(message))
+        return true;
+    glfwPollEvents();
+    return takeMessage(message);
+}
+
+void glfwClientRect(GLFWwindow* window, int* width, int* height)
+{
+    glfwGetFramebufferSize(window, width, height);
+}
+
 } // namespace kv248::app

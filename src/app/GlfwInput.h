@@ -9,6 +9,8 @@ struct GLFWwindow;
 
 namespace kv248::app {
 
+struct Message;
+
 /// Sets the window's callbacks so that each GLFW event posts the shell's
 /// message: key presses and repeats (arrows, Escape, space, Page Up and
 /// Down, F1 to F12, letters and digits as virtual keys), typed characters,
@@ -25,5 +27,18 @@ void onGlfwScroll(GLFWwindow* window, double xSteps, double ySteps);
 
 /// The paths of the oldest drop not yet taken, one per WM_DROPFILES posted.
 std::vector<std::string> takeDroppedPaths();
+
+/// Keeps GLFW's error reports (set before glfwInit): the last one explains a failed start.
+void rememberGlfwErrors();
+
+/// GLFW's last error report, or "no further detail".
+const std::string& lastGlfwError();
+
+/// Takes the next message, first collecting what GLFW has waiting when the
+/// queue is empty. Never blocks.
+bool peekGlfwMessage(Message& message);
+
+/// The window's drawable size in pixels.
+void glfwClientRect(GLFWwindow* window, int* width, int* height);
 
 } // namespace kv248::app

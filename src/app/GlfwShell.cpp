@@ -23,32 +23,9 @@ namespace {
 // The window-system layer: the window and its context and the hooks the
 // frame loop calls; GlfwInput turns each GLFW event into a shell message.
 
-// GLFW reports errors through a callback; the last one explains a failed start.
-std::string lastGlfwError = "no further detail";
-
-void rememberGlfwError(int, const char* description)
-{
-    lastGlfwError = description ? description : "no further detail";
-}
-
-void clientRect(HWND window, int* width, int* height)
-{
-    glfwGetFramebufferSize(window, width, height);
-}
-
 void windowText(HWND window, const char* text)
 {
     glfwSetWindowTitle(window, text);
-}
-
-// Takes the next message, first collecting what the window system has
-// waiting when the queue is empty. Never blocks.
-bool peekMessage(Message& message)
-{
-    if (takeMessage(message))
-        return true;
-    glfwPollEvents();
-    return takeMessage(message);
 }
 
 // Asked only once the queue is empty and GLFW had no event for it.
@@ -167,33 +144,33 @@ int runProgramLoop(const GlfwShellSettings& settings)
 int runGlfwShell(const GlfwShellSettings& settings)
 {
     const char* program = settings.programName.c_str();
-    glfwSetErrorCallback(rememberGlfwError);
+    rememberGlfwErrors();
     if (!glfwInit()) {
-        std::fprintf(stderr, "%s: cannot start GLFW: %s\n", program, lastGlfwError.c_str());
+        std::fprintf(stderr, "%s: cannot start GLFW: %s\n", program, lastGlfwError().c_str());
         return 1;
     }
 
     hWnd = createWindow(settings);
     if (!hWnd) {
         std::fprintf(stderr, "%s: cannot create the window with its GL context: %s\n", program,
-                     lastGlfwError.c_str());
+                     lastGlfwError().c_str());
         glfwTerminate();
         return 1;
     }
     if (!enableOpenGL(hWnd)) {
         std::fprintf(stderr, "%s: cannot make the GL context current: %s\n", program,
-                     lastGlfwError.c_str());
+                     lastGlfwError().c_str());
         glfwDestroyWindow(hWnd);
         glfwTerminate();
         return 1;
     }
     if (settings.samples > 0)
         glEnable(GL_MULTISAMPLE);
-    platform.peekMessage = peekMessage;
+    platform.peekMessage = peekGlfwMessage;
     platform.waitMessage = waitMessage;
     platform.toggleFullScreen = toggleFullScreen;
     platform.swapBuffers = glfwSwapBuffers;
-    platform.getClientRect = clientRect;
+    platform.getClientRect = glfwClientRect;
     platform.setWindowText = windowText;
 
     const int setupCode = settings.setupScene ? settings.setupScene() : 0;

@@ -21,34 +21,12 @@ namespace kv248::app {
 
 namespace {
 
-std::string lastGlfwError = "no further detail";
-
-void rememberGlfwError(int, const char* description)
-{
-    lastGlfwError = description ? description : "no further detail";
-}
-
-void clientRect(HWND window, int* width, int* height)
-{
-    glfwGetFramebufferSize(window, width, height);
-}
-
 // The page's title is the window's.
 void windowText(HWND, const char* text)
 {
     emscripten_set_window_title(text);
 }
 
-bool peekMessage(Message& message)
-{
-    if (takeMessage(message))
-        return true;
-    glfwPollEvents();
-    return takeMessage(message);
-}
-
-// The browser presents the canvas when the pass returns; and a page neither
-// sleeps nor waits for events inside a pass.
 // Emscripten's GLFW hands on the browser's wheel deltas as they come:
 // pixels, a hundred a notch, towards the user positive.
 void onWheel(GLFWwindow* window, double x, double y)
@@ -56,6 +34,8 @@ void onWheel(GLFWwindow* window, double x, double y)
     onGlfwScroll(window, -x / 100.0, -y / 100.0);
 }
 
+// The browser presents the canvas when the pass returns; and a page neither
+// sleeps nor waits for events inside a pass.
 void noSwap(HWND) {}
 void noSleep() {}
 void noWait(double) {}
@@ -105,9 +85,9 @@ void pass()
 int runGlfwShell(const GlfwShellSettings& settings)
 {
     const char* program = settings.programName.c_str();
-    glfwSetErrorCallback(rememberGlfwError);
+    rememberGlfwErrors();
     if (!glfwInit()) {
-        std::fprintf(stderr, "%s: cannot start GLFW: %s\n", program, lastGlfwError.c_str());
+        std::fprintf(stderr, "%s: cannot start GLFW: %s\n", program, lastGlfwError().c_str());
         return 1;
     }
     glfwDefaultWindowHints();
@@ -116,7 +96,7 @@ int runGlfwShell(const GlfwShellSettings& settings)
     glfwWindowHint(GLFW_SAMPLES, settings.samples > 0 ? settings.samples : 0);
     hWnd = glfwCreateWindow(settings.width, settings.height, settings.title.c_str(), nullptr, nullptr);
     if (!hWnd) {
-        std::fprintf(stderr, "%s: cannot create the canvas's GL context: %s\n", program, lastGlfwError.c_str());
+        std::fprintf(stderr, "%s: cannot create the canvas's GL context: %s\n", program, lastGlfwError().c_str());
         return 1;
     }
     glfwMakeContextCurrent(hWnd);
@@ -130,12 +110,12 @@ int runGlfwShell(const GlfwShellSettings& settings)
     glfwGetFramebufferSize(hWnd, &width, &height);
     postMessage(Message{hWnd, WM_SIZE, 0, makeLParam(width, height)});
 
-    platform.peekMessage = peekMessage;
+    platform.peekMessage = peekGlfwMessage;
     platform.swapBuffers = noSwap;
     platform.sleepOneMillisecond = noSleep;
     platform.waitMessage = noWait;
     platform.toggleFullScreen = noFullScreen;
-    platform.getClientRect = clientRect;
+    platform.getClientRect = glfwClientRect;
     platform.setWindowText = windowText;
     windowText(hWnd, settings.title.c_str());
 
