@@ -11,7 +11,6 @@
 // preparing and writing bounded. A failed check prints one line and aborts.
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,12 +23,17 @@
 #include <tiny_gltf.h>
 
 #include "AllocationCounter.h"
+#include "HarnessFailure.h"
 #include "GltfExport.h"
 #include "MapDirectory.h"
 #include "kv248/model/Model3dsFile.h"
 #include "kv248/model/PreparedModel.h"
 
+const char* const kv248::fuzz::harnessName = "glTF export harness";
+
 namespace {
+
+using kv248::fuzz::fail;
 
 using kv248::Model3dsFile;
 using kv248::Model_3DS;
@@ -58,17 +62,6 @@ constexpr std::int64_t kBytesPerObject = 16 << 10;
 constexpr std::int64_t kBytesPerPrimitive = 12 << 10;
 
 constexpr double kUnitTolerance = 1e-5;
-
-[[noreturn]] __attribute__((format(printf, 1, 2))) void fail(const char* format, ...)
-{
-    std::fputs("glTF export harness: ", stderr);
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
-    va_end(arguments);
-    std::fputc('\n', stderr);
-    std::abort();
-}
 
 kv248::fuzz::MapDirectory& maps()
 {

@@ -6,7 +6,6 @@
 // and a triangle count that match the face groups, and the same values from
 // a second read. A failed check prints one line and aborts.
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +14,15 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "HarnessFailure.h"
 #include "kv248/model/Model3dsFile.h"
 
+const char* const kv248::fuzz::harnessName = "model file harness";
+
 namespace {
+
+using kv248::fuzz::fail;
+using kv248::fuzz::finite;
 
 using kv248::Model3dsExtras;
 using kv248::Model3dsFile;
@@ -55,22 +60,6 @@ constexpr std::int64_t kBytesPerObject =
 constexpr float kLargestSafe = 65536.0f;
 constexpr float kSmallestSafe = 1.0f / 65536.0f;
 constexpr double kUnitTolerance = 1e-5;
-
-[[noreturn]] __attribute__((format(printf, 1, 2))) void fail(const char* format, ...)
-{
-    std::fputs("model file harness: ", stderr);
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
-    va_end(arguments);
-    std::fputc('\n', stderr);
-    std::abort();
-}
-
-bool finite(const float* xyz)
-{
-    return std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]);
-}
 
 bool safeForNormals(const float* xyz)
 {

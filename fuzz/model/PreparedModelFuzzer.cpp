@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,13 +18,19 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "HarnessFailure.h"
 #include "MapDirectory.h"
 #include "kv248/model/Model3dsFile.h"
 #include "kv248/model/PreparedModel.h"
 #include "kv248/scene/ModelNode.h"
 #include "kv248/view/HeadlessGLContext.h"
 
+const char* const kv248::fuzz::harnessName = "prepared model harness";
+
 namespace {
+
+using kv248::fuzz::fail;
+using kv248::fuzz::finite;
 
 using kv248::Model3dsFile;
 using kv248::Model_3DS;
@@ -66,22 +71,6 @@ constexpr std::int64_t kBytesPerObject = 2 * static_cast<std::int64_t>(sizeof(Mo
 // sum that is zero, infinite or NaN (a corner that is not finite) is left
 // zero. So every normal is zero or unit, whatever the coordinates.
 constexpr double kUnitTolerance = 1e-5;
-
-[[noreturn]] __attribute__((format(printf, 1, 2))) void fail(const char* format, ...)
-{
-    std::fputs("prepared model harness: ", stderr);
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
-    va_end(arguments);
-    std::fputc('\n', stderr);
-    std::abort();
-}
-
-bool finite(const float* xyz)
-{
-    return std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]);
-}
 
 // One context and one directory of maps for the whole run.
 struct Harness {
