@@ -1,6 +1,7 @@
 #include "GlfwInput.h"
 
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <utility>
@@ -207,9 +208,13 @@ void rememberError(int, const char* description)
 
 } // namespace
 
-void rememberGlfwErrors()
+bool startGlfw(const char* program)
 {
     glfwSetErrorCallback(rememberError);
+    if (glfwInit())
+        return true;
+    std::fprintf(stderr, "%s: cannot start GLFW: %s\n", program, lastError.c_str());
+    return false;
 }
 
 const std::string& lastGlfwError()

@@ -28,8 +28,9 @@ void onGlfwScroll(GLFWwindow* window, double xSteps, double ySteps);
 /// The paths of the oldest drop not yet taken, one per WM_DROPFILES posted.
 std::vector<std::string> takeDroppedPaths();
 
-/// Keeps GLFW's error reports (set before glfwInit): the last one explains a failed start.
-void rememberGlfwErrors();
+/// Starts GLFW, keeping its error reports: false, with "PROGRAM: cannot
+/// start GLFW: why" said on standard error, when it cannot.
+bool startGlfw(const char* program);
 
 /// GLFW's last error report, or "no further detail".
 const std::string& lastGlfwError();

@@ -144,11 +144,8 @@ int runProgramLoop(const GlfwShellSettings& settings)
 int runGlfwShell(const GlfwShellSettings& settings)
 {
     const char* program = settings.programName.c_str();
-    rememberGlfwErrors();
-    if (!glfwInit()) {
-        std::fprintf(stderr, "%s: cannot start GLFW: %s\n", program, lastGlfwError().c_str());
+    if (!startGlfw(program))
         return 1;
-    }
 
     hWnd = createWindow(settings);
     if (!hWnd) {

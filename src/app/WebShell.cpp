@@ -85,11 +85,8 @@ void pass()
 int runGlfwShell(const GlfwShellSettings& settings)
 {
     const char* program = settings.programName.c_str();
-    rememberGlfwErrors();
-    if (!glfwInit()) {
-        std::fprintf(stderr, "%s: cannot start GLFW: %s\n", program, lastGlfwError().c_str());
+    if (!startGlfw(program))
         return 1;
-    }
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_DEPTH_BITS, 16);
     glfwWindowHint(GLFW_ALPHA_BITS, 0);
