@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
+#include "PngChunks.h"
 #include "kv248/texture/ImageFileReader.h"
 
 namespace kv248::test {
@@ -52,21 +53,6 @@ detail::ImagePixels read(const Bytes& bytes)
 }
 
 // --- PNG files ----------------------------------------------------------------
-
-void putBig32(Bytes& bytes, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(std::uint8_t(value >> shift));
-}
-
-void pngChunk(Bytes& png, const char* type, const Bytes& data)
-{
-    putBig32(png, std::uint32_t(data.size()));
-    const std::size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    putBig32(png, std::uint32_t(crc32(0, png.data() + start, uInt(png.size() - start))));
-}
 
 struct PngShape {
     std::uint32_t width;

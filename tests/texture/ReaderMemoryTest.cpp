@@ -13,6 +13,7 @@
 
 #include "AllocationCounter.h"
 #include "GLTest.h"
+#include "PngChunks.h"
 #include "TextureFiles.h"
 #include "kv248/texture/GLTexture.h"
 #include "kv248/texture/Image.h"
@@ -21,21 +22,6 @@
 
 namespace kv248::test {
 namespace {
-
-void putBig32(Bytes& bytes, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(std::uint8_t(value >> shift));
-}
-
-void pngChunk(Bytes& png, const char* type, const Bytes& data)
-{
-    putBig32(png, std::uint32_t(data.size()));
-    const std::size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    putBig32(png, std::uint32_t(crc32(0, png.data() + start, uInt(png.size() - start))));
-}
 
 // A grey or RGB PNG of zero pixels, `bits` deep, padded with a private
 // chunk to `fileSize` bytes when that is larger than the file would be.

@@ -311,33 +311,35 @@ void drawArrays(GLenum mode, GLint first, GLsizei count)
     ::glDrawArrays(mode, first, count);
 }
 
+namespace {
+
+// Where an array's values lie, kept for the draws that copy them; whether it
+// is enabled stays as it was.
+void pointTo(ClientArray& array, GLint size, GLenum type, GLsizei stride, const void* pointer)
+{
+    array.size = size;
+    array.type = type;
+    array.stride = stride;
+    array.pointer = pointer;
+}
+
+} // namespace
+
 void vertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer)
 {
-    ClientArray& a = state().vertices;
-    a.size = size;
-    a.type = type;
-    a.stride = stride;
-    a.pointer = pointer;
+    pointTo(state().vertices, size, type, stride, pointer);
     ::glVertexPointer(size, type, stride, pointer);
 }
 
 void normalPointer(GLenum type, GLsizei stride, const void* pointer)
 {
-    ClientArray& a = state().normals;
-    a.size = 3;
-    a.type = type;
-    a.stride = stride;
-    a.pointer = pointer;
+    pointTo(state().normals, 3, type, stride, pointer);
     ::glNormalPointer(type, stride, pointer);
 }
 
 void texCoordPointer(GLint size, GLenum type, GLsizei stride, const void* pointer)
 {
-    ClientArray& a = state().texCoords;
-    a.size = size;
-    a.type = type;
-    a.stride = stride;
-    a.pointer = pointer;
+    pointTo(state().texCoords, size, type, stride, pointer);
     ::glTexCoordPointer(size, type, stride, pointer);
 }
 
