@@ -97,7 +97,7 @@ ModelViewer::Stamp ModelViewer::stampOf(const std::string& path)
 
 ModelViewer::ModelViewer(std::string program, ViewOptions options, Listing listing)
     : program_(std::move(program)), options_(std::move(options)), listing_(listing),
-      background_(options_.background), camera_(options_.camera())
+      camera_(options_.camera())
 {
     // The shell's keys steer the field of view from the one asked for.
     giveShellView();
@@ -179,7 +179,7 @@ bool ModelViewer::show(std::size_t index)
     // is current; nothing of it stays on screen for one that cannot be shown.
     release();
     // The model scene's background, whether or not the model shows.
-    ModelScene::setUpGL(background_);
+    ModelScene::setUpGL(background());
     std::unique_ptr<LoadedModel> model;
     if (readAhead_ && readAheadPath_ == path) {
         // Read again when the file changed since.
@@ -291,16 +291,10 @@ bool ModelViewer::handle(const app::Message& message)
             return true;
         case 'z': frameRateShown_ = !frameRateShown_; return true;
         case 'm': countsShown_ = !countsShown_; return true;
-        case 'd': {
-            // The background asked for, and one that contrasts with it: dark
-            // for a light or mid one, light for a dark one.
-            const Vec3& asked = options_.background;
-            const bool dark = 0.3f * asked.x() + 0.59f * asked.y() + 0.11f * asked.z() < 0.3f;
+        case 'd':
             contrastShown_ = !contrastShown_;
-            background_ = !contrastShown_ ? asked : dark ? ModelScene::lightBackground : ModelScene::darkBackground;
-            ModelScene::setUpGL(background_);
+            ModelScene::setUpGL(background());
             return true;
-        }
         default: break;
         }
         if (toggle(char(message.wParam))) {
@@ -312,6 +306,17 @@ bool ModelViewer::handle(const app::Message& message)
     default:
         return false;
     }
+}
+
+Vec3 ModelViewer::background() const
+{
+    // The background asked for, or one that contrasts with it: dark for a
+    // light or mid one, light for a dark one.
+    const Vec3& asked = options_.background;
+    if (!contrastShown_)
+        return asked;
+    const bool dark = 0.3f * asked.x() + 0.59f * asked.y() + 0.11f * asked.z() < 0.3f;
+    return dark ? ModelScene::lightBackground : ModelScene::darkBackground;
 }
 
 bool ModelViewer::toggle(char key)

@@ -113,6 +113,8 @@ private:
     bool lookAtTheFile(double seconds);
     /// Switches what a display key shows; false for a key that is none.
     bool toggle(char key);
+    /// The background shown: the one asked for, or with d the one that contrasts with it.
+    Vec3 background() const;
     /// The text over the picture: the file and its place, and the frame
     /// rate, the counts and the bindings when they are asked for.
     void drawText(int width, int height, double seconds);
@@ -132,7 +134,6 @@ private:
     Stamp readAheadStamp_;
     /// The models read from pipes, by path: each pipe is read once a run.
     std::map<std::string, LoadedModel> pipesRead_;
-    Vec3 background_;
     /// The background is the one d gives, not the one asked for.
     bool contrastShown_ = false;
     bool helpShown_ = false;
