@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kv248/model/LoadBudget.h"
 #include "kv248/platform/FileOpen.h"
 #include "kv248/platform/OutputFile.h"
 #include "kv248/platform/PathNames.h"
@@ -105,6 +106,31 @@ bool Picture::read(const unsigned char* data, std::size_t size, const std::strin
     *this = Picture();
     detail::MemorySource source(data, size);
     return decode(source, name, *this, why);
+}
+
+namespace {
+
+bool charge(Picture& picture, LoadBudget& budget, std::string* why)
+{
+    if (budget.takePictureBytes(picture.bytes.size()))
+        return true;
+    picture = Picture();
+    if (why)
+        *why = "larger than the model's allowance for maps";
+    return false;
+}
+
+} // namespace
+
+bool Picture::read(const std::string& path, LoadBudget& budget, std::string* why)
+{
+    return read(path, why) && charge(*this, budget, why);
+}
+
+bool Picture::read(const unsigned char* data, std::size_t size, const std::string& name, LoadBudget& budget,
+                   std::string* why)
+{
+    return read(data, size, name, why) && charge(*this, budget, why);
 }
 
 Picture Picture::fromFramebuffer(int width, int height, int channels)

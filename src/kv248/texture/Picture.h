@@ -9,6 +9,8 @@
 
 namespace kv248 {
 
+class LoadBudget;
+
 /// @brief An 8-bit RGB or RGBA picture: rows packed tightly, the bottom row
 /// first, which is the order GL uploads and reads back.
 ///
@@ -62,6 +64,15 @@ public:
     /// False, with the picture empty and the reason in `why` when given,
     /// when they cannot be read.
     bool read(const unsigned char* data, std::size_t size, const std::string& name, std::string* why = nullptr);
+    /// @brief Decodes as the reads above do, the picture's bytes taken from
+    /// `budget` (LoadBudget::takePictureBytes).
+    ///
+    /// A picture larger than what is left is refused, with "larger than
+    /// the model's allowance for maps" in `why`, and the budget is left as it was.
+    bool read(const std::string& path, LoadBudget& budget, std::string* why = nullptr);
+    /// @brief Decodes bytes as the read above does, charged to `budget`.
+    bool read(const unsigned char* data, std::size_t size, const std::string& name, LoadBudget& budget,
+              std::string* why = nullptr);
 
     /// @brief Reads back the current framebuffer's colour buffer (the one
     /// glReadBuffer names) from its lower left corner, RGB or RGBA.
