@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kv248/model/LoadBudget.h"
 #include "kv248/model/PreparedModel.h"
 
 namespace kv248 {
@@ -127,6 +128,11 @@ public:
     /// also looked for when it is not there, in turn (the user's texture
     /// paths). Set before read; read and clear keep it.
     std::vector<std::string> mapFolders;
+    /// @brief The load's allowance that read charges (the file, its buffers,
+    /// geometry and the images it decodes), shared with what the caller reads
+    /// for the same model; null for one of read's own. Set before read; read
+    /// and clear keep it.
+    LoadBudget* budget = nullptr;
     /// The scene, ready for ModelNode (its warnings included).
     PreparedModel model;
 };
