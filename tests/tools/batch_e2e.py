@@ -5,7 +5,7 @@ The real programs on real files: what a batch writes and says is the same
 for one worker and for several (file names, bytes, lines, exit code), the
 workers are as many as asked, the progress line is drawn on a terminal (a
 pty) and never in a log, and -j takes whole numbers from 1 only. Helpers
-come from tools_e2e.py beside this file.
+come from e2e_fixtures.py beside this file.
 
 Usage: batch_e2e.py CASE --snapshot PATH --convert PATH --shared-models DIR --tools-data DIR
 """
@@ -24,8 +24,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import tools_e2e as tools  # noqa: E402
-from tools_e2e import Failure, Scratch, Skip, expect_failure, traced_env, without_display  # noqa: E402
+import e2e_fixtures as tools  # noqa: E402
+from e2e_fixtures import Failure, Scratch, Skip, expect_failure, traced_env, without_display  # noqa: E402
 
 # A batch of some twenty models under a sanitizer takes a while; this only
 # bounds a program that never ends.
