@@ -66,7 +66,8 @@ public:
         if (!out)
             return;
         const std::vector<char> block(bytes, 'f');
-        std::fwrite(block.data(), 1, block.size(), out);
+        if (!block.empty())
+            std::fwrite(block.data(), 1, block.size(), out);
         std::fclose(out);
     }
 
