@@ -640,6 +640,62 @@ TEST_F(ConvertTest, aBatchWritesEveryFileUnderANameOfItsOwn)
     }
 }
 
+// A.3ds's map b_c.png and a_b.3ds's map C.png ask for A_b_c.png and
+// a_b_C.png: one file where letter case is ignored, so the second model's
+// image takes the next name.
+TEST_F(ConvertTest, aBatchTellsImageNamesApartWithLetterCaseIgnored)
+{
+    const std::string maps = std::string(KV248_TOOLS_TEST_DATA_DIR) + "/maps/";
+    const Bytes rgb = fileBytes(maps + "rgb.png");
+    const Bytes grey = fileBytes(maps + "grey.png");
+    dir.write("in/b_c.png", rgb);
+    dir.write("in/C.png", grey);
+    const std::string a = dir.write("in/A.3ds", modelFile({material({materialName("m"), textureMap("b_c.png")}),
+                                                            mappedSquare("s", "m")}));
+    const std::string ab = dir.write("in/a_b.3ds", modelFile({material({materialName("m"), textureMap("C.png")}),
+                                                               mappedSquare("s", "m")}));
+    const fs::path out = dir.path() / "out";
+    const ProgramRun run = convert({"--format", "gltf", "-j", "2", "-o", out.string(), a, ab});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(filesIn(out),
+              (std::vector<std::string>{"A.bin", "A.gltf", "A_b_c.png", "a_b.bin", "a_b.gltf", "a_b_C-2.png"}));
+    EXPECT_TRUE(fileBytes((out / "A_b_c.png").string()) == rgb);
+    EXPECT_TRUE(fileBytes((out / "a_b_C-2.png").string()) == grey);
+}
+
+// A .gltf named through a link is written with its .bin and image beside the
+// file the link leads to, where its URIs resolve; a link to nothing is
+// refused, and nothing is written.
+TEST_F(ConvertTest, aTextOutputGivenAsALinkLandsWholeBesideWhatItLeadsTo)
+{
+    dir.write("maps/wood.bmp", pictureBmp());
+    const std::string in =
+        dir.write("maps/model.3ds", modelFile({material({materialName("wood"), textureMap("wood.bmp")}),
+                                               mappedSquare("a", "wood")}));
+    fs::create_directories(dir.path() / "a");
+    dir.write("b/real.gltf", {'o', 'l', 'd'});
+    const fs::path link = dir.path() / "a/link.gltf";
+    ASSERT_EQ(symlink("../b/real.gltf", link.c_str()), 0);
+    ProgramRun run = convert({in, link.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(filesIn(dir.path() / "a"), std::vector<std::string>{"link.gltf"});
+    EXPECT_EQ(filesIn(dir.path() / "b"), (std::vector<std::string>{"real.bin", "real.gltf", "real_wood.png"}));
+    tinygltf::Model model;
+    std::string error;
+    ASSERT_TRUE(readGltf((dir.path() / "b/real.gltf").string(), model, error)) << error;
+    ASSERT_EQ(model.images.size(), 1u);
+    EXPECT_EQ(model.images[0].width, 4);
+
+    const fs::path dangling = dir.path() / "a/dangling.gltf";
+    ASSERT_EQ(symlink("../b/none.gltf", dangling.c_str()), 0);
+    run = convert({in, dangling.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "kv248-convert: cannot write " + dangling.string()
+                           + ": a symbolic link to ../b/none.gltf, which does not exist\n");
+    EXPECT_EQ(filesIn(dir.path() / "a"), (std::vector<std::string>{"dangling.gltf", "link.gltf"}));
+    EXPECT_EQ(filesIn(dir.path() / "b"), (std::vector<std::string>{"real.bin", "real.gltf", "real_wood.png"}));
+}
+
 TEST_F(ConvertTest, outputFoldersAreMadeOneLevelWhenNeeded)
 {
     const std::string model = dir.write("one.3ds", modelFile({mappedSquare("s", "none")}));

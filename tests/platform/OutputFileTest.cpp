@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -177,6 +179,71 @@ TEST(OutputFileTest, aSetIsWholeOrPutsBackWhatStoodAtEveryName)
                 << "the old files let go, no temporary left";
         }
     }
+}
+
+// What writing at a path replaces: the path itself, or the file its links
+// lead to, however the links are written; a link to nothing is no target.
+TEST(OutputFileTest, theTargetOfALinkIsTheFileItLeadsTo)
+{
+    Scratch scratch;
+    ASSERT_EQ(::mkdir(scratch.file("a").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(scratch.file("b").c_str(), 0755), 0);
+    writeText(scratch.file("b/real.png"), "old");
+    ASSERT_EQ(::symlink("../b/real.png", scratch.file("a/relative.png").c_str()), 0);
+    ASSERT_EQ(::symlink(scratch.file("b/real.png").c_str(), scratch.file("a/absolute.png").c_str()), 0);
+    ASSERT_EQ(::symlink("relative.png", scratch.file("a/chain.png").c_str()), 0);
+    ASSERT_EQ(::symlink("../b/none.png", scratch.file("a/dangling.png").c_str()), 0);
+    ASSERT_EQ(::symlink("dangling.png", scratch.file("a/toDangling.png").c_str()), 0);
+    ASSERT_EQ(::symlink("loop.png", scratch.file("a/loop.png").c_str()), 0);
+    struct Row {
+        const char* name;
+        std::string path;
+        bool found;
+        std::string leadsTo; // the file reached, compared by identity; or the reason
+    };
+    const Row rows[] = {
+        {"plainNewFile", scratch.file("a/new.png"), true, ""},
+        {"relativeLink", scratch.file("a/relative.png"), true, scratch.file("b/real.png")},
+        {"absoluteLink", scratch.file("a/absolute.png"), true, scratch.file("b/real.png")},
+        {"linkToALink", scratch.file("a/chain.png"), true, scratch.file("b/real.png")},
+        {"danglingLink", scratch.file("a/dangling.png"), false,
+         "a symbolic link to ../b/none.png, which does not exist"},
+        {"linkToADanglingLink", scratch.file("a/toDangling.png"), false,
+         "a symbolic link to ../b/none.png, which does not exist"},
+        {"linkLoop", scratch.file("a/loop.png"), false, std::strerror(ELOOP)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string target;
+        std::string error;
+        ASSERT_EQ(OutputFile::targetOf(row.path, target, error), row.found) << error;
+        if (!row.found) {
+            EXPECT_EQ(error, row.leadsTo);
+        } else if (row.leadsTo.empty()) {
+            EXPECT_EQ(target, row.path);
+        } else {
+            struct stat reached {};
+            ASSERT_EQ(::lstat(target.c_str(), &reached), 0) << target;
+            EXPECT_EQ(reached.st_ino, statOf(row.leadsTo).st_ino) << target;
+        }
+    }
+}
+
+// A link to nothing is refused whoever writes through it: a file written
+// there would either replace the link (which then no longer leads where it
+// did) or appear wherever the link's maker chose.
+TEST(OutputFileTest, aDanglingLinkIsRefusedAndLeftAsItWas)
+{
+    Scratch scratch;
+    ASSERT_EQ(::symlink("elsewhere/none.png", scratch.file("dangling.png").c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(replaceWith(scratch.file("dangling.png"), "new", error));
+    EXPECT_EQ(error, "a symbolic link to elsewhere/none.png, which does not exist");
+    OutputFileSet set;
+    EXPECT_EQ(set.add(scratch.file("dangling.png"), error), nullptr);
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"dangling.png"}) << "no temporary, no file";
+    struct stat link = statOf(scratch.file("dangling.png"));
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
 }
 
 } // namespace

@@ -11,22 +11,58 @@
 #include <vector>
 
 #include "BatchRunner.h"
-#include "GltfExport.h"
 #include "ModelFile.h"
 #include "OutputNames.h"
 #include "ProgressLine.h"
 #include "ToolCli.h"
+#include "kv248/model/GltfWriter.h"
+#include "kv248/model/Model3dsFile.h"
+#include "kv248/model/PreparedModel.h"
 #include "kv248/platform/PathNames.h"
 
 namespace {
 
 using namespace kv248::tools;
+using kv248::GltfForm;
+
+#ifndef KV248_VERSION
+#define KV248_VERSION "unknown"
+#endif
 
 constexpr const char* program = "kv248-convert";
 
+// One 3DS file, read exactly as named and without GL, written as glTF.
+// exitBadInput with "cannot open IN: why" or "IN: no triangles to convert
+// (...)" (nothing written then: glTF has no valid form for an empty
+// buffer), exitFailed with the writer's "cannot write OUT: why". `taken` is
+// GltfWriter::takenNames; maps are looked for beside the model, then in
+// `mapFolders`.
+int convertModel(const std::string& input, const std::string& output, GltfForm form,
+                 std::vector<std::string>& warnings, std::string& error, std::set<std::string>* taken,
+                 const std::vector<std::string>& mapFolders)
+{
+    kv248::Model3dsFile file;
+    if (!readModelFile(input, file, error))
+        return exitBadInput;
+    const kv248::PreparedModel prepared(file, mapFolders);
+    if (prepared.triangleCount() == 0) {
+        error = input + ": no triangles to convert (not a 3DS file, or no mesh in it)";
+        return exitBadInput;
+    }
+    warnings.insert(warnings.end(), prepared.warnings.begin(), prepared.warnings.end());
+    kv248::GltfWriter writer;
+    writer.form = form;
+    writer.generator = std::string(program) + " " + KV248_VERSION;
+    writer.takenNames = taken;
+    const bool written = writer.write(prepared, output, error);
+    warnings.insert(warnings.end(), writer.warnings.begin(), writer.warnings.end());
+    return written ? exitDone : exitFailed;
+}
+
 // Which models' images may take a name another model's image asks for. The
-// text form names them STEM_MAP.png (or -2, -3...), so two models' names can
-// only meet when one's "STEM_" begins the other's ("a" and "a_b"). Those are
+// text form names them STEM_MAP.png (or -2, -3...), told apart with letter
+// case folded, so two models' names can only meet when one's "STEM_" begins
+// the other's, case ignored ("a" and "A_b"). Those are
 // named one after the other in the models' order; every other model's
 // images can meet no name but its own, whatever order the work is done in.
 std::vector<bool> imagesMayMeet(const std::vector<std::string>& stems)
@@ -34,7 +70,7 @@ std::vector<bool> imagesMayMeet(const std::vector<std::string>& stems)
     std::set<std::string> keys;
     for (const std::string& stem : stems)
         if (!stem.empty())
-            keys.insert(stem + "_");
+            keys.insert(kv248::lowerCasedAscii(stem) + "_");
     std::set<std::string> meeting;
     for (const std::string& key : keys)
         for (std::size_t end = key.find('_'); end + 1 < key.size(); end = key.find('_', end + 1))
@@ -44,7 +80,7 @@ std::vector<bool> imagesMayMeet(const std::vector<std::string>& stems)
             }
     std::vector<bool> mayMeet(stems.size(), false);
     for (std::size_t i = 0; i < stems.size(); ++i)
-        mayMeet[i] = !stems[i].empty() && meeting.count(stems[i] + "_") != 0;
+        mayMeet[i] = !stems[i].empty() && meeting.count(kv248::lowerCasedAscii(stems[i]) + "_") != 0;
     return mayMeet;
 }
 
@@ -139,7 +175,7 @@ int main(int argc, char** argv)
     const bool batch =
         inputs.size() > 1 || isDirectory(inputs[0]) || isDirectory(target) || target.back() == '/';
     GltfForm form = format == "gltf" ? GltfForm::text : GltfForm::binary;
-    if (!batch && !gltfFormOf(target, form)) {
+    if (!batch && !kv248::GltfWriter::formOf(target, form)) {
         cli.report("bad arguments: " + target + ": the output must end in .glb or .gltf");
         return exitBadInput;
     }
@@ -173,6 +209,10 @@ int main(int argc, char** argv)
             if (entries[i].problem.empty())
                 outputs[i] = batchOutputName(target, entries[i].model, extensions, used);
     }
+    // The writer tells image names apart with letter case folded.
+    std::set<std::string> taken;
+    for (const std::string& name : used)
+        taken.insert(kv248::lowerCasedAscii(name));
 
     // The text form's images are named against the names taken before them;
     // see imagesMayMeet for the models that must take turns.
@@ -200,7 +240,7 @@ int main(int argc, char** argv)
             outcome.code = exitFailed;
             try {
                 outcome.code = convertModel(entry.model, out, form, warnings, why,
-                                            !batch ? nullptr : mayMeet[i] ? &used : &ownNames, texturePaths);
+                                            !batch ? nullptr : mayMeet[i] ? &taken : &ownNames, texturePaths);
             } catch (const std::exception& e) {
                 // Memory running out, in the end; the next model may still fit.
                 why = "cannot convert " + entry.model + ": " + e.what();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace kv248 {
 
@@ -24,15 +25,24 @@ std::string directoryOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file a path names once its symbolic links are followed; the path
-// itself when it names nothing yet (or a link to nothing).
-std::string resolved(const std::string& path)
+// What the symbolic link at `path` holds; false with errno set when it cannot be read.
+bool linkText(const std::string& path, std::string& text)
 {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
-        return path;
-    char buffer[PATH_MAX];
-    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (length < 0)
+            return false;
+        if (std::size_t(length) < buffer.size()) {
+            text.assign(buffer.data(), std::size_t(length));
+            return true;
+        }
+        if (buffer.size() >= std::size_t(PATH_MAX) * 16) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 // Six letters or digits, different on every call of every thread and process.
@@ -83,6 +93,42 @@ void takeOwnerAndMode(int fd, const struct stat& old)
 
 } // namespace
 
+bool OutputFile::targetOf(const std::string& path, std::string& target, std::string& error)
+{
+    target = path;
+    std::string lastLink;
+    // As many links as the system follows in one path before it gives ELOOP.
+    for (int links = 0;; ++links) {
+        struct stat info;
+        if (::lstat(target.c_str(), &info) != 0) {
+            if (errno == ENOENT && !lastLink.empty()) {
+                error = "a symbolic link to " + lastLink + ", which does not exist";
+                return false;
+            }
+            // Nothing there yet (to be made), or a reason open will give.
+            return true;
+        }
+        if (!S_ISLNK(info.st_mode))
+            return true;
+        if (links == 40) {
+            error = std::strerror(ELOOP);
+            return false;
+        }
+        if (!linkText(target, lastLink)) {
+            error = std::strerror(errno);
+            return false;
+        }
+        // A relative link is relative to the folder that holds it; joined
+        // as text, the system walks it from there, whatever links that
+        // folder's own path takes.
+        const std::size_t slash = target.find_last_of('/');
+        if (!lastLink.empty() && lastLink[0] == '/')
+            target = lastLink;
+        else
+            target = target.substr(0, slash == std::string::npos ? 0 : slash + 1) + lastLink;
+    }
+}
+
 OutputFile::~OutputFile()
 {
     discard();
@@ -114,7 +160,8 @@ bool OutputFile::open(const std::string& path, std::string& error)
 {
     discard();
     dropKept();
-    target_ = resolved(path);
+    if (!targetOf(path, target_, error))
+        return false;
     struct stat info;
     const bool exists = ::stat(target_.c_str(), &info) == 0;
     if (exists) {

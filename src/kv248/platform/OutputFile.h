@@ -21,7 +21,10 @@ class OutputFileSet;
 /// flushes to the disk (fsync) and renames over the target, then makes the
 /// rename durable (fsync of the directory); destroying an uncommitted
 /// OutputFile removes the temporary. A symbolic link is followed to the file
-/// it names, and that file is replaced, not the link.
+/// it names, and that file is replaced, not the link (targetOf). A
+/// symbolic link that leads to nothing (a dangling link) is refused: it is
+/// neither replaced by a plain file nor followed to make the file it names,
+/// which could be anywhere its maker chose.
 ///
 /// A file that replaces another takes its permission bits and, where the
 /// system allows (fchown; EPERM is not an error), its owner and group; when
@@ -47,8 +50,19 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     /// @brief Prepares writing to `path`; false with the reason in `error` (the
-    /// system's text, e.g. "No such file or directory", "Is a directory").
+    /// system's text, e.g. "No such file or directory", "Is a directory", or
+    /// targetOf's).
     bool open(const std::string& path, std::string& error);
+    /// @brief The file that writing at `path` replaces or makes: `path`
+    /// itself, or, when it names a symbolic link, the file the link leads to
+    /// (links to links followed; a relative one joined to the folder of the
+    /// link that holds it).
+    ///
+    /// False with the reason in `error` for a link that leads to nothing ("a
+    /// symbolic link to TEXT, which does not exist", TEXT what the last link
+    /// holds), through too many links, or one that cannot be read; `target`
+    /// is then where it stopped.
+    static bool targetOf(const std::string& path, std::string& target, std::string& error);
     /// @brief Prepares a new file in `directory` (itself, never the place a
     /// link in it leads to), to be named by commitAsNew; false with the
     /// system's reason.

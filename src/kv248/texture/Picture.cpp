@@ -147,9 +147,18 @@ Picture Picture::fromFramebuffer(int width, int height, int channels)
 #ifdef KV248_MAPS_BY_STB
 // The web build has no libpng: stb_image_write makes the PNG.
 namespace {
+/// The stream the PNG goes to, and the system's reason for the first write that failed.
+struct PngSink {
+    std::FILE* stream = nullptr;
+    int failure = 0;
+};
+
 void writeToStream(void* context, void* data, int size)
 {
-    std::fwrite(data, 1, std::size_t(size), static_cast<std::FILE*>(context));
+    PngSink& sink = *static_cast<PngSink*>(context);
+    errno = 0;
+    if (sink.failure == 0 && std::fwrite(data, 1, std::size_t(size), sink.stream) != std::size_t(size))
+        sink.failure = errno != 0 ? errno : EIO;
 }
 } // namespace
 
@@ -158,30 +167,95 @@ bool Picture::writePng(std::FILE* stream, std::string& error) const
     // A negative stride hands the writer the rows from the last one up.
     const int stride = channels * width;
     const unsigned char* lastRow = bytes.data() + std::size_t(stride) * std::size_t(height > 0 ? height - 1 : 0);
-    if (!stbi_write_png_to_func(writeToStream, stream, width, height, channels, lastRow, -stride)
-        || std::ferror(stream)) {
-        error = "cannot write the PNG";
+    PngSink sink;
+    sink.stream = stream;
+    const bool encoded = stbi_write_png_to_func(writeToStream, &sink, width, height, channels, lastRow, -stride);
+    if (sink.failure != 0 || !encoded || std::ferror(stream)) {
+        error = sink.failure != 0 ? std::strerror(sink.failure) : "cannot write the PNG";
         return false;
     }
     return true;
 }
 #else
+namespace {
+/// The stream libpng writes to, and why it stopped: the system's reason for
+/// a write that failed, or libpng's own message.
+struct PngSink {
+    std::FILE* stream = nullptr;
+    int failure = 0;
+    char message[200] = {};
+};
+
+// libpng's default writer says "Write Error" whatever the system said: this
+// one keeps errno ("No space left on device") before libpng unwinds.
+void writeToStream(png_structp png, png_bytep data, png_size_t size)
+{
+    PngSink& sink = *static_cast<PngSink*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fwrite(data, 1, size, sink.stream) != size) {
+        sink.failure = errno != 0 ? errno : EIO;
+        png_error(png, "write failed");
+    }
+}
+
+void flushStream(png_structp png)
+{
+    PngSink& sink = *static_cast<PngSink*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fflush(sink.stream) != 0) {
+        sink.failure = errno != 0 ? errno : EIO;
+        png_error(png, "flush failed");
+    }
+}
+
+[[noreturn]] void stopWriting(png_structp png, png_const_charp message)
+{
+    PngSink& sink = *static_cast<PngSink*>(png_get_error_ptr(png));
+    std::snprintf(sink.message, sizeof sink.message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
+
+// The rows go out from the last one up (the picture is stored bottom row
+// first). Nothing here owns memory that libpng's longjmp could skip.
+bool encodeRows(png_structp png, png_infop info, const Picture& picture)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_write_fn(png, png_get_error_ptr(png), writeToStream, flushStream);
+    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
+                 picture.channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const std::size_t stride = std::size_t(picture.channels) * std::size_t(picture.width);
+    for (int y = picture.height; y-- > 0;)
+        png_write_row(png, picture.bytes.data() + std::size_t(y) * stride);
+    png_write_end(png, info);
+    return true;
+}
+} // namespace
+
 bool Picture::writePng(std::FILE* stream, std::string& error) const
 {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(width);
-    image.height = png_uint_32(height);
-    image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    // A negative stride hands libpng the rows from the last one up.
-    const png_int_32 stride = -png_int_32(channels * width);
-    if (!png_image_write_to_stdio(&image, stream, 0, bytes.data(), stride, nullptr)) {
-        error = image.message;
-        png_image_free(&image);
+    if (channels != 3 && channels != 4) {
+        error = "no picture to write";
         return false;
     }
-    return true;
+    PngSink sink;
+    sink.stream = stream;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, stopWriting, ignoreWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        error = std::strerror(ENOMEM);
+        return false;
+    }
+    const bool written = encodeRows(png, info, *this);
+    png_destroy_write_struct(&png, &info);
+    if (!written)
+        error = sink.failure != 0 ? std::strerror(sink.failure) : sink.message;
+    return written;
 }
 #endif
 

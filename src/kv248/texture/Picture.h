@@ -82,12 +82,15 @@ public:
 
     /// @brief Writes the picture as an 8-bit PNG, top row first, to an open stream.
     ///
-    /// False with libpng's reason in `error`.
+    /// False with the reason in `error`: the system's for a write to the
+    /// stream that failed ("No space left on device"), else the PNG
+    /// encoder's.
     bool writePng(std::FILE* stream, std::string& error) const;
     /// @brief Writes the picture as a PNG at `path`, replacing what is there only
     /// once the new file is whole (OutputFile).
     ///
-    /// False with the reason in `error`.
+    /// False with the reason in `error` (writePng's, or OutputFile's: a
+    /// symbolic link to nothing is refused).
     bool savePng(const std::string& path, std::string& error) const;
     /// @brief Writes the picture as a PNG in `directory` under the first of
     /// STEM.png, STEM-2.png, STEM-3.png... (up to STEM-100000.png) that is

@@ -1,8 +1,8 @@
 // Any bytes, read as a 3DS file by Model3dsFile::read, prepared
 // (PreparedModel), its maps found in a private directory, written as glTF
-// in memory by writeGltfToMemory in both forms (when it has triangles, as
+// in memory by GltfWriter::writeToMemory in both forms (when it has triangles, as
 // kv248-convert writes only those) and parsed back by tinygltf, then
-// checked for what writeGltf promises: a document that parses, a node per
+// checked for what GltfWriter promises: a document that parses, a node per
 // object that draws or has a name, a mesh per object that draws with a
 // primitive per drawn group, accessors of the prepared counts holding the
 // prepared values (finite, unit normals, v turned round), indices inside
@@ -24,12 +24,12 @@
 
 #include "AllocationCounter.h"
 #include "HarnessFailure.h"
-#include "GltfExport.h"
 #include "MapDirectory.h"
+#include "kv248/model/GltfWriter.h"
 #include "kv248/model/Model3dsFile.h"
 #include "kv248/model/PreparedModel.h"
 
-const char* const kv248::fuzz::harnessName = "glTF export harness";
+const char* const kv248::fuzz::harnessName = "glTF writer harness";
 
 namespace {
 
@@ -389,10 +389,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (prepared.triangleCount() == 0)
             return 0;
         std::string error;
-        if (!kv248::tools::writeGltfToMemory(prepared, kv248::tools::GltfForm::binary, glb, warnings, error))
+        kv248::GltfWriter writer;
+        writer.form = kv248::GltfForm::binary;
+        if (!writer.writeToMemory(prepared, glb, error))
             fail("the binary form is not written: %s", error.c_str());
-        if (!kv248::tools::writeGltfToMemory(prepared, kv248::tools::GltfForm::text, gltf, warnings, error))
+        writer.form = kv248::GltfForm::text;
+        if (!writer.writeToMemory(prepared, gltf, error))
             fail("the text form is not written: %s", error.c_str());
+        warnings = writer.warnings;
         peak = scope.peakBytes();
     }
     std::int64_t primitives = 0;

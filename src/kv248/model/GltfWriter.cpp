@@ -1,4 +1,4 @@
-#include "GltfExport.h"
+#include "kv248/model/GltfWriter.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,16 +18,13 @@
 #include <png.h>
 #include <tiny_gltf.h>
 
-#include "ModelFile.h"
-#include "ToolCli.h"
-#include "kv248/model/Model3dsFile.h"
 #include "kv248/model/PreparedModel.h"
 #include "kv248/platform/FileOpen.h"
 #include "kv248/platform/OutputFile.h"
 #include "kv248/platform/PathNames.h"
 #include "kv248/texture/Picture.h"
 
-namespace kv248::tools {
+namespace kv248 {
 
 namespace {
 
@@ -180,16 +177,18 @@ double roughnessOf(const PreparedModel::Material& material)
 /// The document and its binary buffer, while they are built.
 class Builder {
 public:
-    Builder(const PreparedModel& model, std::vector<std::string>& warnings) : model_(model), warnings_(warnings)
+    Builder(const PreparedModel& model, const std::string& generator, std::vector<std::string>& warnings)
+        : model_(model), warnings_(warnings)
     {
         document_.asset.version = "2.0";
-        document_.asset.generator = "kv248-convert " KV248_VERSION;
+        document_.asset.generator = utf8Of(generator);
         document_.buffers.emplace_back();
     }
 
     /// Builds everything; images go into the buffer (binary form) or are
     /// kept aside to be written as files named after `imageStem` in
-    /// `imageDirectory`, under names not in `taken` (to which they are added).
+    /// `imageDirectory`, under names whose case-folded form is not in
+    /// `taken` (to which it is added).
     void build(bool embedImages, const std::string& imageStem, const std::string& imageDirectory,
                std::set<std::string>& taken)
     {
@@ -356,16 +355,32 @@ private:
 
     void addMaterials()
     {
-        std::map<std::string, int> imageOf;
+        // Each map file, and each picture held decoded, becomes one image
+        // whatever number of materials share it.
+        std::map<std::string, int> imageOfFile;
+        std::map<const Picture*, int> imageOfPicture;
         for (std::size_t i = 0; i < model_.materials.size(); ++i) {
             const PreparedModel::Material& material = model_.materials[i];
+            const PreparedModel::Material::Map& map = material.map;
             int texture = -1;
-            if (!material.map.path.empty()) {
-                auto known = imageOf.find(material.map.path);
-                if (known == imageOf.end())
-                    known = imageOf.emplace(material.map.path, addImage(material.map.path)).first;
-                if (known->second >= 0)
-                    texture = addTexture(known->second, material.map.repeat);
+            int image = -1;
+            bool mapped = false;
+            if (!map.path.empty()) {
+                mapped = true;
+                auto known = imageOfFile.find(map.path);
+                if (known == imageOfFile.end())
+                    known = imageOfFile.emplace(map.path, addImageFile(map.path)).first;
+                image = known->second;
+            } else if (map.picture) {
+                mapped = true;
+                auto known = imageOfPicture.find(map.picture.get());
+                if (known == imageOfPicture.end())
+                    known = imageOfPicture.emplace(map.picture.get(), addPicture(*map.picture, map.fileName)).first;
+                image = known->second;
+            }
+            if (mapped) {
+                if (image >= 0)
+                    texture = addTexture(image, map.repeat);
                 else
                     warnings_.push_back(material.unreadableMapWarning());
             }
@@ -400,24 +415,40 @@ private:
         return copy->second;
     }
 
-    int addImage(const std::string& path)
+    int addImageFile(const std::string& path)
     {
         EncodedImage encoded;
         if (!encodeMap(path, encoded))
             return -1;
+        return addImage(stemOf(path), std::move(encoded));
+    }
+
+    int addPicture(const Picture& picture, const std::string& fileName)
+    {
+        EncodedImage encoded;
+        if (picture.empty() || (picture.channels != 3 && picture.channels != 4) || !encodePng(picture, encoded.bytes))
+            return -1;
+        const std::string stem = stemOf(fileName);
+        return addImage(stem.empty() ? std::string("image") : stem, std::move(encoded));
+    }
+
+    int addImage(const std::string& stem, EncodedImage encoded)
+    {
         tinygltf::Image image;
-        image.name = utf8Of(stemOf(path));
+        image.name = utf8Of(stem);
         image.mimeType = encoded.jpeg ? "image/jpeg" : "image/png";
         if (embedImages_) {
             image.bufferView = addView(encoded.bytes.data(), encoded.bytes.size(), 0);
         } else {
             // STEM_MAP.png, STEM_MAP-2.png... for maps whose names meet, in
             // this model or in another of the batch ("a" with map "b_c" and
-            // "a_b" with map "c" both ask for a_b_c.png).
+            // "a_b" with map "c" both ask for a_b_c.png), letter case
+            // folded: Wood.png and wood.png are one file where case is
+            // ignored.
             const std::string extension = encoded.jpeg ? ".jpg" : ".png";
-            std::string name = imageStem_ + "_" + stemOf(path) + extension;
-            for (int n = 2; !taken_->insert(imageDirectory_ + name).second; ++n)
-                name = imageStem_ + "_" + stemOf(path) + "-" + std::to_string(n) + extension;
+            std::string name = imageStem_ + "_" + stem + extension;
+            for (int n = 2; !taken_->insert(lowerCasedAscii(imageDirectory_ + name)).second; ++n)
+                name = imageStem_ + "_" + stem + "-" + std::to_string(n) + extension;
             image.uri = uriOf(name);
             imageFiles_.emplace_back(name, std::move(encoded.bytes));
         }
@@ -466,7 +497,7 @@ private:
 };
 
 /// The files of one model, appearing together or not at all
-/// (OutputFileSet), with the tool's messages.
+/// (OutputFileSet), each failure as "cannot write PATH: why".
 class FileSet {
 public:
     bool add(const std::string& path, const void* bytes, std::size_t size, std::string& error)
@@ -476,8 +507,9 @@ public:
             error = "cannot write " + path + ": " + error;
             return false;
         }
+        errno = 0;
         if (size > 0 && std::fwrite(bytes, 1, size, stream) != size) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
+            error = "cannot write " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
             return false;
         }
         return true;
@@ -498,9 +530,25 @@ private:
     OutputFileSet files_;
 };
 
+// Where the files that a .gltf names go: beside the regular file that `path`
+// leads to, through its symbolic links, so that its relative URIs resolve
+// when it is opened by either name. A device or a FIFO has no folder of its
+// own: they go beside `path` then. False for a link to nothing.
+bool placeOfText(const std::string& path, std::string& placed, std::string& error)
+{
+    std::string target;
+    if (!OutputFile::targetOf(path, target, error)) {
+        error = "cannot write " + path + ": " + error;
+        return false;
+    }
+    struct stat info;
+    placed = ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? target : path;
+    return true;
+}
+
 } // namespace
 
-bool gltfFormOf(const std::string& path, GltfForm& form)
+bool GltfWriter::formOf(const std::string& path, GltfForm& form)
 {
     if (hasExtension(path, ".glb")) {
         form = GltfForm::binary;
@@ -513,14 +561,24 @@ bool gltfFormOf(const std::string& path, GltfForm& form)
     return false;
 }
 
-bool writeGltf(const PreparedModel& model, const std::string& path, GltfForm form,
-               std::vector<std::string>& warnings, std::string& error, std::set<std::string>* taken)
+bool GltfWriter::write(const PreparedModel& model, const std::string& path, std::string& error)
 {
     const bool binary = form == GltfForm::binary;
-    const std::string stem = stemOf(path);
-    Builder builder(model, warnings);
+    std::string placed = path;
+    if (!binary && !placeOfText(path, placed, error))
+        return false;
+    const std::string directory = directoryOf(placed);
+    const std::string stem = stemOf(placed);
+    const std::string binName = stem + ".bin";
     std::set<std::string> ownNames;
-    builder.build(binary, stem, directoryOf(path), taken ? *taken : ownNames);
+    std::set<std::string>& taken = takenNames ? *takenNames : ownNames;
+    if (!binary) {
+        // Reserved before the images are named, so that no image takes them.
+        taken.insert(lowerCasedAscii(placed));
+        taken.insert(lowerCasedAscii(directory + binName));
+    }
+    Builder builder(model, generator, warnings);
+    builder.build(binary, stem, directory, taken);
     tinygltf::TinyGLTF writer;
     // Images of the text form keep the URIs given here; their files are written below.
     writer.SetImageWriter(nullptr, nullptr);
@@ -541,8 +599,6 @@ bool writeGltf(const PreparedModel& model, const std::string& path, GltfForm for
     // tinygltf writes a .gltf's buffer into the JSON (base64) or through a
     // file it opens itself, not atomically: the buffer's data URI (images
     // have file names) becomes the name of the .bin written here.
-    const std::string directory = directoryOf(path);
-    const std::string binName = stem + ".bin";
     // Found as a member, never inside a name (whose quotes are escaped).
     const std::string member = "\"uri\": ";
     std::size_t start = text.find(member + "\"data:application/octet-stream;base64,");
@@ -566,28 +622,10 @@ bool writeGltf(const PreparedModel& model, const std::string& path, GltfForm for
     return files.commit(error);
 }
 
-int convertModel(const std::string& input, const std::string& output, GltfForm form,
-                 std::vector<std::string>& warnings, std::string& error, std::set<std::string>* taken,
-                 const std::vector<std::string>& mapFolders)
-{
-    Model3dsFile file;
-    PreparedModel prepared;
-    if (!readModelFile(input, file, error))
-        return exitBadInput;
-    prepared = PreparedModel(file, mapFolders);
-    if (prepared.triangleCount() == 0) {
-        error = input + ": no triangles to convert (not a 3DS file, or no mesh in it)";
-        return exitBadInput;
-    }
-    warnings.insert(warnings.end(), prepared.warnings.begin(), prepared.warnings.end());
-    return writeGltf(prepared, output, form, warnings, error, taken) ? exitDone : exitFailed;
-}
-
-bool writeGltfToMemory(const PreparedModel& model, GltfForm form, std::vector<unsigned char>& bytes,
-                       std::vector<std::string>& warnings, std::string& error)
+bool GltfWriter::writeToMemory(const PreparedModel& model, std::vector<unsigned char>& bytes, std::string& error)
 {
     const bool binary = form == GltfForm::binary;
-    Builder builder(model, warnings);
+    Builder builder(model, generator, warnings);
     // Images go into the buffer in either form: nothing is named after a file.
     std::set<std::string> noNames;
     builder.build(true, std::string(), std::string(), noNames);
@@ -603,4 +641,4 @@ bool writeGltfToMemory(const PreparedModel& model, GltfForm form, std::vector<un
     return true;
 }
 
-} // namespace kv248::tools
+} // namespace kv248
