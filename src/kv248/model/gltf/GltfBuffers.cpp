@@ -18,16 +18,15 @@ namespace kv248::detail {
 
 namespace {
 
-/// What tinygltf reads in place of a buffer taken here: one byte, so that
-/// it copies nothing.
-const char* const standInUri = "data:application/octet-stream;base64,AA==";
-
 bool isDataUri(const std::string& uri)
 {
     return uri.compare(0, 5, "data:") == 0;
 }
 
 } // namespace
+
+// One byte, so that tinygltf copies nothing.
+const char* const GltfBuffers::standInUri = "data:application/octet-stream;base64,AA==";
 
 bool GltfBuffers::take(nlohmann::json& buffers, const GltfContainer& container, const ModelFolder& folder,
                        const FileIdentity* self, ByteSpan selfBytes, LoadBudget& budget, std::string& why)

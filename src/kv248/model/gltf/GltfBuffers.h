@@ -68,6 +68,8 @@ public:
 
     /// The bytes of each buffer, by index.
     const std::vector<ByteSpan>& spans() const { return spans_; }
+    /// What a buffer taken here becomes in the JSON: one byte of a data URI.
+    static const char* const standInUri;
     /// How many distinct files were read.
     std::size_t filesRead() const { return files_.size(); }
 

@@ -64,6 +64,7 @@ bool GltfDocument::load(const GltfContainer& container, const ModelFolder& folde
         if (buffers != json.end() && buffers->is_array()) {
             if (!buffers_.take(*buffers, container, folder, self, selfBytes, budget, why))
                 return false;
+            standInImageViews(json);
             rewritten = json.dump();
         }
     }
@@ -83,6 +84,46 @@ bool GltfDocument::load(const GltfContainer& container, const ModelFolder& folde
     }
     buffers_.completeWith(model_);
     return true;
+}
+
+// tinygltf hands an image's view to the image callback as a pointer into its
+// buffer, which for a buffer taken by GltfBuffers is one byte long: each
+// image held in a view is pointed at a one-byte view of a one-byte buffer
+// instead, and its own view is kept here.
+void GltfDocument::standInImageViews(nlohmann::json& json)
+{
+    const auto images = json.find("images");
+    const auto views = json.find("bufferViews");
+    if (images == json.end() || !images->is_array() || views == json.end() || !views->is_array())
+        return;
+    nlohmann::json& buffers = json["buffers"];
+    const std::size_t standInView = views->size();
+    bool used = false;
+    for (std::size_t i = 0; i < images->size(); ++i) {
+        nlohmann::json& image = (*images)[i];
+        if (!image.is_object())
+            continue;
+        const auto view = image.find("bufferView");
+        // A view that does not exist is left for tinygltf to refuse.
+        if (view == image.end() || !view->is_number_unsigned() || view->get<std::uint64_t>() >= standInView)
+            continue;
+        imageViews_[int(i)] = view->get<int>();
+        *view = standInView;
+        used = true;
+    }
+    if (!used)
+        return;
+    views->push_back({{"buffer", buffers.size()}, {"byteLength", 1}});
+    buffers.push_back({{"byteLength", 1}, {"uri", GltfBuffers::standInUri}});
+}
+
+int GltfDocument::imageView(int index) const
+{
+    const auto found = imageViews_.find(index);
+    if (found != imageViews_.end())
+        return found->second;
+    const auto& images = model_.images;
+    return index >= 0 && std::size_t(index) < images.size() ? images[std::size_t(index)].bufferView : -1;
 }
 
 void GltfDocument::keepDataUriImage(int index, const unsigned char* bytes, std::size_t size)

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_set>
 
+#include <nlohmann/json_fwd.hpp>
 #include <tiny_gltf.h>
 
 #include "kv248/model/gltf/GltfBuffers.h"
@@ -37,11 +38,18 @@ public:
     /// content give the same bytes, at the same address.
     ByteSpan dataUriImage(int index) const;
 
+    /// The buffer view that image `index` is held in, −1 for none.
+    int imageView(int index) const;
+
     /// Keeps the bytes of data URI image `index` (tinygltf's image callback).
     void keepDataUriImage(int index, const unsigned char* bytes, std::size_t size);
 
 private:
+    void standInImageViews(nlohmann::json& json);
+
     tinygltf::Model model_;
+    /// The views of the images whose views tinygltf sees as a stand-in, by image.
+    std::map<int, int> imageViews_;
     GltfBuffers buffers_;
     /// Each distinct content once (a set's elements stay where they are).
     std::unordered_set<std::string> contents_;

@@ -75,19 +75,19 @@ std::shared_ptr<const Picture> GltfMaterials::readMap(std::size_t index, Prepare
         return nullptr;
     }
     const tinygltf::Image& image = model.images[std::size_t(source)];
+    const int view = document_.imageView(source);
     ByteSpan bytes = document_.dataUriImage(source);
     // A data URI of a kind tinygltf does not decode is no file name either.
     const bool dataUri = image.uri.compare(0, 5, "data:") == 0;
-    if (image.bufferView < 0 && bytes.data == nullptr && !dataUri) {
+    if (view < 0 && bytes.data == nullptr && !dataUri) {
         findMapFile(kind, material, image.uri);
         return nullptr;
     }
     material.map.fileName = image.name.empty() ? "image " + std::to_string(source) : image.name;
-    if (image.bufferView >= 0) {
+    if (view >= 0) {
         const auto& views = model.bufferViews;
-        const std::size_t size =
-            std::size_t(image.bufferView) < views.size() ? views[std::size_t(image.bufferView)].byteLength : 0;
-        bytes = {accessors_.viewRange(image.bufferView, 0, size), size};
+        const std::size_t size = std::size_t(view) < views.size() ? views[std::size_t(view)].byteLength : 0;
+        bytes = {accessors_.viewRange(view, 0, size), size};
     }
     const auto key = std::make_tuple(bytes.data, bytes.size, hasExtension(image.name, ".tga"));
     auto known = decoded_.find(key);
