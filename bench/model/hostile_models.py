@@ -64,8 +64,13 @@ def many_images(count):
     return glb(document, binary)
 
 
-def shared_sparse(primitives, entries):
-    """`primitives` primitives of one accessor whose sparse block replaces `entries` elements."""
+def shared_sparse(primitives, entries, indexed=False):
+    """`primitives` primitives of one accessor whose sparse block replaces `entries` elements.
+
+    Indexed, each primitive draws one triangle of the accessor's first three
+    vertices, with normals (one accessor of zeros): the vertices are shared,
+    so the file is within its allowance and only the sparse walk is large.
+    """
     document = {"asset": {"version": "2.0"}, "extensionsUsed": ["KHR_mesh_quantization"],
                 "extensionsRequired": ["KHR_mesh_quantization"]}
     values = b"\0" * (3 * entries)
@@ -75,7 +80,13 @@ def shared_sparse(primitives, entries):
                               "sparse": {"count": entries,
                                          "indices": {"bufferView": 0, "componentType": 5121},
                                          "values": {"bufferView": 0}}}]
-    document["meshes"] = [{"primitives": [{"attributes": {"POSITION": 0}}] * primitives}]
+    primitive = {"attributes": {"POSITION": 0}}
+    if indexed:
+        # Indices 0, 1, 2: the first three bytes of the values (zeros) read as unsigned bytes are 0, 0, 0.
+        document["accessors"] += [{"componentType": 5126, "type": "VEC3", "count": entries},
+                                  {"bufferView": 0, "componentType": 5121, "type": "SCALAR", "count": 3}]
+        primitive = {"attributes": {"POSITION": 0, "NORMAL": 1}, "indices": 2}
+    document["meshes"] = [{"primitives": [primitive] * primitives}]
     document["nodes"] = [{"mesh": 0}]
     document["scenes"] = [{"nodes": [0]}]
     return glb(document, values)
@@ -113,6 +124,7 @@ def write_all(folder):
     os.makedirs(folder, exist_ok=True)
     models = [("many-images-100.glb", many_images(100)), ("many-images-400.glb", many_images(400)),
               ("shared-sparse.glb", shared_sparse(40000, 1000000)),
+              ("shared-sparse-indexed.glb", shared_sparse(40000, 1000000, indexed=True)),
               ("self-buffers.gltf", self_buffers(10000, "self-buffers.gltf")), outside_buffer(folder)]
     paths = []
     for name, data in models:

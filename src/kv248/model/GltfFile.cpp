@@ -54,35 +54,35 @@ std::string sizeInWords(std::uint64_t bytes)
 /// What a read of a file and of bytes share, once the bytes are in memory
 /// and charged to the budget.
 bool readDocument(GltfFile& out, const unsigned char* data, std::size_t size, const std::string& prefix,
-                     const detail::FileIdentity* self, LoadBudget& budget, std::string& why)
-    {
-        detail::GltfContainer container;
-        if (!detail::findGltfContainer(data, size, GltfFile::maxJsonDepth, container, why))
-            return false;
-        const detail::ModelFolder folder(prefix, out.mapFolders);
-        detail::GltfDocument document;
-        if (!document.load(container, folder, self, {data, size}, budget, why))
-            return false;
-        for (const std::string& extension : document.model().extensionsRequired)
-            if (!readsWithout(extension)) {
-                why = "it needs the extension " + extension + ", which this reader does not read";
-                return false;
-            }
-        out.directoryPrefix = prefix;
-        detail::GltfWarnings warnings;
-        detail::GltfAccessors accessors(document.model(), document.buffers(), budget);
-        std::vector<int> uvSets;
-        detail::GltfMaterials(document, accessors, folder, budget, warnings).read(out.model.materials, uvSets);
-        detail::GltfSceneWalk walk(document.model(), accessors, uvSets, budget, warnings, out.model);
-        if (!walk.walk()) {
-            why = "its geometry needs more than the "
-                  + grouped(budget.elementsTaken() + budget.elementsLeft())
-                  + " vertices, triangles and accessor elements its " + sizeInWords(budget.bytesRead()) + " allow";
+                  const detail::FileIdentity* self, LoadBudget& budget, std::string& why)
+{
+    detail::GltfContainer container;
+    if (!detail::findGltfContainer(data, size, GltfFile::maxJsonDepth, container, why))
+        return false;
+    const detail::ModelFolder folder(prefix, out.mapFolders);
+    detail::GltfDocument document;
+    if (!document.load(container, folder, self, {data, size}, budget, why))
+        return false;
+    for (const std::string& extension : document.model().extensionsRequired)
+        if (!readsWithout(extension)) {
+            why = "it needs the extension " + extension + ", which this reader does not read";
             return false;
         }
-        walk.addCountedWarnings();
-        warnings.appendTo(out.model.warnings);
-        return true;
+    out.directoryPrefix = prefix;
+    detail::GltfWarnings warnings;
+    detail::GltfAccessors accessors(document.model(), document.buffers(), budget);
+    std::vector<int> uvSets;
+    detail::GltfMaterials(document, accessors, folder, budget, warnings).read(out.model.materials, uvSets);
+    detail::GltfSceneWalk walk(document.model(), accessors, uvSets, budget, warnings, out.model);
+    if (!walk.walk()) {
+        why = "its geometry needs more than the "
+              + grouped(budget.elementsTaken() + budget.elementsLeft())
+              + " vertices, triangles and accessor elements its " + sizeInWords(budget.bytesRead()) + " allow";
+        return false;
+    }
+    walk.addCountedWarnings();
+    warnings.appendTo(out.model.warnings);
+    return true;
 }
 
 /// readDocument, never throwing: on failure `out` is emptied and the reason
