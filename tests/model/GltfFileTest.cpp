@@ -1219,6 +1219,8 @@ TEST(GltfFileFiles, aThousandBrokenPrimitivesAreOneLine)
 struct HostileCase {
     const char* name;
     std::function<std::vector<unsigned char>()> bytes;
+    /// Its geometry is more than the budget allows: the read is refused.
+    bool pastTheBudget;
 };
 
 /// A mesh of `triangles` indexed triangles with normals.
@@ -1251,7 +1253,8 @@ const HostileCase hostileCases[] = {
              roots.push_back(doc.node(mesh));
          doc.scene(roots);
          return doc.glb();
-     }},
+     },
+     true},
     // Every accessor over the same view: each reads it anew.
     {"manyAccessorsOfOneView",
      [] {
@@ -1268,7 +1271,8 @@ const HostileCase hostileCases[] = {
          }
          doc.scene({doc.node(doc.mesh(primitives))});
          return doc.glb();
-     }},
+     },
+     true},
     // Accessors without views are zeros that nothing in the file backs.
     {"accessorsOfZerosAsLargeAsTheyLike",
      [] {
@@ -1277,7 +1281,8 @@ const HostileCase hostileCases[] = {
          doc.scene({doc.node(doc.mesh({Document::primitive(positions)}))});
          doc.model.buffers[0].data.resize(4);
          return doc.glb();
-     }},
+     },
+     true},
     {"aChainOfManyNodes",
      [] {
          Document doc;
@@ -1287,14 +1292,25 @@ const HostileCase hostileCases[] = {
              child = doc.node(-1, "", {child});
          doc.scene({child});
          return doc.glb();
-     }},
+     },
+     false},
 };
 
 class GltfFileHostile : public ::testing::TestWithParam<HostileCase> {};
 
+/// What a read past the budget says, for a budget that read `bytes` in all.
+std::string pastTheBudgetPrefix(std::uint64_t bytes)
+{
+    std::string allowance = std::to_string(LoadBudget::elementsPerByte * bytes + LoadBudget::elementsAnyModel);
+    for (std::size_t at = allowance.size(); at > 3; at -= 3)
+        allowance.insert(at - 3, ",");
+    return "its geometry needs more than the " + allowance + " vertices, triangles and accessor elements its ";
+}
+
 // The heap of a read: what tinygltf makes of the JSON (some 60 bytes for
 // each of its bytes), and the vertices (32 bytes) and triangles (12) made,
-// which the ceiling on elements bounds.
+// which the ceiling on elements bounds. A file whose geometry asks for more
+// is refused, having made no more than that either.
 TEST_P(GltfFileHostile, readsWithinTheCeilingAndAFixedMultipleOfTheFile)
 {
     const std::vector<unsigned char> bytes = GetParam().bytes();
@@ -1303,11 +1319,15 @@ TEST_P(GltfFileHostile, readsWithinTheCeilingAndAFixedMultipleOfTheFile)
     {
         kv248::instrument::PeakAllocationScope scope;
         std::string why;
-        EXPECT_TRUE(file.read(bytes.data(), bytes.size(), std::string(), &why)) << why;
+        EXPECT_EQ(file.read(bytes.data(), bytes.size(), std::string(), &why), !GetParam().pastTheBudget) << why;
+        if (GetParam().pastTheBudget) {
+            EXPECT_EQ(why.rfind(pastTheBudgetPrefix(bytes.size()), 0), 0u) << why;
+            EXPECT_TRUE(file.model.meshes.empty());
+        }
         peak = scope.peakBytes();
     }
     const auto size = static_cast<std::uint64_t>(bytes.size());
-    const std::uint64_t ceiling = GltfFile::maxElementsPerByte * size + GltfFile::maxElementsAnyFile;
+    const std::uint64_t ceiling = LoadBudget::elementsPerByte * size + LoadBudget::elementsAnyModel;
     std::uint64_t made = 0;
     for (const Mesh& mesh : file.model.meshes)
         made += mesh.vertexCount() + mesh.indices.size() / 3;
@@ -1319,13 +1339,17 @@ TEST_P(GltfFileHostile, readsWithinTheCeilingAndAFixedMultipleOfTheFile)
 INSTANTIATE_TEST_SUITE_P(Files, GltfFileHostile, ::testing::ValuesIn(hostileCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GltfFileFiles, instancesPastTheCeilingAreLeftOutWithAWarning)
+TEST(GltfFileFiles, instancesPastTheCeilingRefuseTheFileSayingWhatWasTooLarge)
 {
     const std::vector<unsigned char> bytes = hostileCases[0].bytes();
-    const GltfFile file = readBytes(bytes);
-    EXPECT_GT(file.model.triangleCount(), 1000);
-    EXPECT_LT(file.model.triangleCount(), 20000 * 1000);
-    EXPECT_TRUE(hasWarning(file.model, "left out")) << allWarnings(file.model);
+    GltfFile file;
+    std::string why;
+    ASSERT_FALSE(file.read(bytes.data(), bytes.size(), std::string(), &why));
+    EXPECT_EQ(why.rfind(pastTheBudgetPrefix(bytes.size()), 0), 0u) << why;
+    EXPECT_EQ(why.substr(why.size() - 9), " KB allow") << why;
+    EXPECT_EQ(why.find('\n'), std::string::npos);
+    EXPECT_TRUE(file.model.meshes.empty());
+    EXPECT_TRUE(file.model.materials.empty());
 }
 
 // --- Drawn by ModelNode --------------------------------------------------

@@ -61,13 +61,23 @@ namespace kv248 {
 /// `mapFolders`, letter case ignored as for 3DS maps) is
 /// Material::Map::path, decoded when drawn; an image held in the file (a
 /// .glb's binary chunk, or a data URI) has no path and is decoded here,
-/// into Material::Map::picture. A map that is not there (`material "NAME":
-/// map FILE not found in DIR/, FOLDER/`, or `not found at PATH` for an
-/// absolute path or a file URI), or that does not decode
-/// (`material "NAME": map FILE cannot be read as an image`, FILE the image's
-/// name, or "image N"), is a warning, and the material keeps its colour.
-/// Extensions are not read; a file that requires one other than
-/// KHR_mesh_quantization is refused.
+/// into Material::Map::picture, once per read whatever images, textures and
+/// materials reach the same bytes (they share one Picture). A map that is
+/// not there (`material "NAME": map FILE not found in DIR/, FOLDER/`), that
+/// does not decode (`material "NAME": map FILE cannot be read as an image`,
+/// FILE the image's name, or "image N"), or whose picture is larger than
+/// what the budget has left for maps (`material "NAME": map FILE is larger
+/// than the model's allowance for maps`) is a warning, and the material
+/// keeps its colour. Extensions are not read; a file that requires one
+/// other than KHR_mesh_quantization is refused.
+///
+/// A model's files stay in its folders: a buffer or image URI that is
+/// relative and stays inside the model's directory (`a/../b.bin` does) is
+/// read from there; one that is absolute, a file:// URI, or whose `..`
+/// climbs out of the directory is never read from where it points: its
+/// file name alone is looked for in the model's directory and then in
+/// `mapFolders`, letter case ignored. Not found there, it is a warning for
+/// an image and, for a buffer, a missing buffer.
 ///
 /// Failure contract: read never aborts or throws (what the JSON parser
 /// throws is caught), and never blocks: the file and the buffers it names
@@ -75,37 +85,42 @@ namespace kv248 {
 /// `why` and the contents empty, when the file cannot be opened or read,
 /// is larger than maxFileSize, is not glTF (bad JSON, a bad .glb header or
 /// chunk, JSON nested deeper than maxJsonDepth), names a buffer that is
-/// missing or of another size than it says, or requires an extension not
-/// read. Otherwise it succeeds, with a warning in `model.warnings` for
-/// each kind of thing left out (counted, not repeated); the model may then
-/// hold no triangle. Nothing is read outside the bytes: an accessor whose
-/// elements reach past its buffer view, or a view past its buffer, leaves
-/// out the primitives that use it. Memory and time stay linear in the
-/// bytes read (the file and its buffers): the vertices and triangles made,
-/// and the accessor elements read to make them, come to at most
-/// maxElementsPerByte per byte read plus maxElementsAnyFile; primitives
-/// (instances of a mesh included) past that are left out with a warning.
+/// missing or of another size than it says, requires an extension not
+/// read, or when its geometry is more than the budget allows ("its geometry
+/// needs more than the 2,100,000 vertices, triangles and accessor elements
+/// its 410 KB allow"). Otherwise it succeeds, with a warning in
+/// `model.warnings` for each kind of thing left out (counted, not
+/// repeated); the model may then hold no triangle. Nothing is read outside
+/// the bytes: an accessor whose elements reach past its buffer view, or a
+/// view past its buffer, leaves out the primitives that use it.
+///
+/// Memory and time stay linear in the bytes read, all of it charged to one
+/// LoadBudget: the file and each distinct buffer file (by device and inode:
+/// a file that many buffers name, the model itself included, is read once
+/// and its bytes shared; at most LoadBudget::maxBytesRead in all); the
+/// vertices and triangles made, the accessor elements read to make them
+/// (instances of a mesh included) and the sparse entries walked, each
+/// accessor's once however many primitives share it, charged before the
+/// work is done: at most LoadBudget::elementsPerByte (4) per byte read plus
+/// LoadBudget::elementsAnyModel (2 Mi); and the decoded pictures, at most
+/// LoadBudget::pictureBytesPerByte (8) bytes per byte read plus
+/// LoadBudget::pictureBytesAnyModel (64 MiB).
 class GltfFile {
 public:
     /// @brief The most bytes a file may hold, and all the buffers it names
-    /// together: what a .glb's 32-bit length can say.
-    static constexpr std::uint64_t maxFileSize = 0xFFFFFFFFu;
+    /// together: what a .glb's 32-bit length can say (LoadBudget::maxBytesRead).
+    static constexpr std::uint64_t maxFileSize = LoadBudget::maxBytesRead;
     /// @brief The deepest nesting of JSON arrays and objects read: far more
     /// than glTF needs, and a bound on the parser's recursion.
     static constexpr int maxJsonDepth = 100;
-    /// @brief Vertices, triangles and accessor elements that each byte read
-    /// may give (a primitive of 8-bit indices takes 4 for each 3 bytes,
-    /// with its flat normals).
-    static constexpr std::uint64_t maxElementsPerByte = 4;
-    /// Vertices, triangles and accessor elements any file may give beyond maxElementsPerByte's.
-    static constexpr std::uint64_t maxElementsAnyFile = std::uint64_t(1) << 21;
 
     /// @brief Reads the file at `path`, exactly as named, a .glb or a .gltf
     /// told by its contents (a .glb begins with "glTF").
     ///
     /// Only a regular file is opened: a FIFO, a device, a socket or a
     /// directory is refused without blocking. Buffers and images named by
-    /// URI are looked for in the directory part of `path`. False, with the
+    /// URI are looked for in the directory part of `path`; a buffer that
+    /// names this file is its bytes, not read again. False, with the
     /// contents empty and the reason in `why` when given, when it cannot
     /// be read (see the failure contract).
     bool read(const std::string& path, std::string* why = nullptr);
