@@ -133,24 +133,41 @@ TEST(BatchRunnerTest, killedWorkersAreReplacedAndTheirEntryTriedOnceMore)
     }
 }
 
-// A worker that dies before it takes an entry is not replaced (its start
-// would fail again); the others take its share, and when none is left the
-// run says why.
-TEST(BatchRunnerTest, aWorkerThatDiesAsItStartsIsNotReplaced)
+// A worker killed as it starts is replaced where another could start (it
+// was killed, not unable); when none could, nothing is done and the run says
+// why. A worker whose start refuses (no GL context) is not replaced.
+TEST(BatchRunnerTest, aWorkerKilledAsItStartsIsReplacedWhereOthersCouldStart)
 {
-    for (const int workers : {1, 3}) {
-        SCOPED_TRACE(workers);
+    struct Row {
+        const char* name;
+        int workers;
+        bool refuse; // the start says it cannot, instead of dying
+        const char* noWorker;
+    };
+    const Row rows[] = {
+        {"alone, killed", 1, false, "a worker killed by signal 9 (Killed) as it started"},
+        {"alone, refused", 1, true, "no GL here"},
+        {"among others, killed", 3, false, ""},
+        {"among others, refused", 3, true, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Scratch scratch;
         ProgressLine progress(5, false);
-        BatchRunner runner(5, workers, progress, BatchRunner::Workers::processes);
-        const std::vector<int> codes = runner.run([&](int worker, std::string&) -> BatchRunner::Task {
-            if (worker == 0)
-                ::raise(SIGKILL);
+        BatchRunner runner(5, row.workers, progress, BatchRunner::Workers::processes);
+        const std::vector<int> codes = runner.run([&](int, std::string& why) -> BatchRunner::Task {
+            // The first worker to start fails; with others, it is the one
+            // that finds the marker missing.
+            if (scratch.makeOnce("first")) {
+                if (!row.refuse)
+                    ::raise(SIGKILL);
+                why = "no GL here";
+                return {};
+            }
             return [](std::size_t) { return BatchOutcome{0, {}, {}}; };
         });
-        if (workers == 1) {
-            EXPECT_EQ(runner.noWorker(), "a worker killed by signal 9 (Killed) as it started");
-        } else {
-            EXPECT_EQ(runner.noWorker(), "");
+        EXPECT_EQ(runner.noWorker(), row.noWorker);
+        if (row.workers > 1) {
             EXPECT_EQ(codes, std::vector<int>(5, 0));
         }
     }

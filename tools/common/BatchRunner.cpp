@@ -240,6 +240,7 @@ struct Child {
     int fd = -1;
     std::string received;
     bool ready = false;
+    bool refused = false;
     bool atEntry = false;
     std::size_t entry = 0;
 };
@@ -303,6 +304,7 @@ void BatchRunner::runProcesses(const WorkerStart& start, const Abandoned& abando
     std::deque<std::size_t> retries;
     std::vector<unsigned char> deaths(count_, 0);
     std::vector<std::string> endings(count_);
+    std::size_t killedStarting = 0;
 
     const auto startWorker = [&](int worker) {
         int ends[2];
@@ -357,8 +359,18 @@ void BatchRunner::runProcesses(const WorkerStart& start, const Abandoned& abando
     const auto ended = [&](Child& child, int status) {
         for (const std::string& directory : temporaryFolders_)
             kv248::OutputFile::removeTemporaries(directory, std::to_string(child.pid));
-        if (!child.ready && firstWhy.empty())
-            firstWhy = "a worker " + howItEnded(status) + " as it started";
+        if (!child.ready) {
+            if (child.refused)
+                return;
+            if (firstWhy.empty())
+                firstWhy = "a worker " + howItEnded(status) + " as it started";
+            // Killed as it started, where others could start: another takes
+            // its place (a start that fails every time fails in every worker,
+            // and no worker is ready then; the count bounds the rest).
+            if (anyReady && killedStarting++ < count_ && (!retries.empty() || next < count_))
+                startWorker(int(children.size()));
+            return;
+        }
         if (!child.atEntry || outcomes.has(child.entry))
             return;
         const std::size_t entry = child.entry;
@@ -371,9 +383,7 @@ void BatchRunner::runProcesses(const WorkerStart& start, const Abandoned& abando
             retries.push_back(entry);
         else
             outcomes.add(entry, abandoned ? abandoned(entry, endings[entry]) : BatchOutcome{1, {}, {}});
-        // A worker that had started takes the place of this one; one that
-        // never did would fail again, and is not replaced.
-        if (child.ready && (!retries.empty() || next < count_))
+        if (!retries.empty() || next < count_)
             startWorker(int(children.size()));
     };
 
@@ -422,6 +432,7 @@ void BatchRunner::runProcesses(const WorkerStart& start, const Abandoned& abando
                     const auto kind = Record(reader.number());
                     const std::size_t entry = std::size_t(reader.number());
                     if (kind == Record::cannotStart) {
+                        child.refused = true;
                         const std::string why = reader.text();
                         if (firstWhy.empty())
                             firstWhy = why;
