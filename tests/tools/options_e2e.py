@@ -176,6 +176,32 @@ def options_ref_never_writes_over_the_reference(paths):
             raise Failure("the picture or the reference is not as it should be")
 
 
+def help_entry(text, option):
+    """The words --help gives an option, its lines joined."""
+    entry = re.search(r"^\s+(?:-\w, ?)?%s\b(.*?)(?=^\s+-|\Z)" % re.escape(option), text, re.M | re.S)
+    return " ".join(entry.group(1).split()) if entry else ""
+
+
+def options_help_gives_the_real_defaults(paths):
+    """What --help says an option is without it is what the program does:
+    a thumbnail is transparent without --bg-color, not grey."""
+    rows = [
+        (paths.thumbnailer, "--bg-color", "(default transparent)"),
+        (paths.thumbnailer, "--size", "(default 256)"),
+        (paths.thumbnailer, "--camera-azimuth-angle", "(default 30)"),
+        (paths.snapshot, "--bg-color", "(default a mid grey"),
+        (paths.snapshot, "--size", "(default 256x256)"),
+        (paths.snapshot, "--samples", "the demonstration scene 0)"),
+        (paths.view, "--camera-azimuth-angle", "(default 0)"),
+        (paths.view, "--resolution", "(default 1000,700)"),
+    ]
+    for program, option, default in rows:
+        result = run([program, "--help"])
+        said = help_entry(result.stdout.decode(), option)
+        if result.returncode != 0 or default not in said:
+            raise Failure("%s --help: %s %r, not %r" % (os.path.basename(program), option, said, default))
+
+
 def run_sh(paths, *arguments):
     """./run.sh with no display, building into a folder of the test tree's own."""
     env = without_display()

@@ -291,9 +291,6 @@ bool readEntry(int fd, std::uint64_t& entry)
 
 void BatchRunner::runProcesses(const WorkerStart& start, const Abandoned& abandoned, Outcomes& outcomes)
 {
-    // Nothing buffered may be written twice, by a child too.
-    std::fflush(stdout);
-    std::fflush(stderr);
     std::vector<Child> children;
     std::string firstWhy;
     bool anyReady = false;
@@ -313,6 +310,9 @@ void BatchRunner::runProcesses(const WorkerStart& start, const Abandoned& abando
                 firstWhy = std::string("cannot start a worker: ") + std::strerror(errno);
             return false;
         }
+        // Nothing buffered may be written twice, by a child too.
+        std::fflush(stdout);
+        std::fflush(stderr);
         const pid_t pid = ::fork();
         if (pid < 0) {
             if (firstWhy.empty())

@@ -97,6 +97,8 @@ int main(int argc, char** argv)
                                    ->excludes(framesOption);
     ViewOptions view;
     addViewOptions(app, view, false);
+    app.get_option("--samples")->description(
+        "Samples a pixel, for smooth edges: 0 for none (default 4; the demonstration scene 0)");
     std::string reference;
     double referenceThreshold = 0.005;
     CLI::Option* referenceOption =
