@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -128,6 +129,8 @@ TEST(BatchRunnerTest, killedWorkersAreReplacedAndTheirEntryTriedOnceMore)
             if (deadly)
                 expected.emplace_back(entry, "killed by signal 9 (Killed)");
         }
+        // Abandoned as the workers die, in no set order.
+        std::sort(abandoned.begin(), abandoned.end());
         EXPECT_EQ(abandoned, expected);
         EXPECT_EQ(scratch.hidden(), std::vector<std::string>()) << "a dead worker's temporary is left";
     }
@@ -171,6 +174,37 @@ TEST(BatchRunnerTest, aWorkerKilledAsItStartsIsReplacedWhereOthersCouldStart)
             EXPECT_EQ(codes, std::vector<int>(5, 0));
         }
     }
+}
+
+// When the worker that would take a dead one's place cannot start, the
+// entries left fail with that said, the dead worker's own with how it ended.
+TEST(BatchRunnerTest, entriesNoWorkerIsLeftForFailWithTheReason)
+{
+    Scratch scratch;
+    ProgressLine progress(4, false);
+    BatchRunner runner(4, 1, progress, BatchRunner::Workers::processes);
+    std::vector<std::pair<std::size_t, std::string>> abandoned;
+    const std::vector<int> codes = runner.run(
+        [&](int, std::string& why) -> BatchRunner::Task {
+            if (!scratch.makeOnce("started")) {
+                why = "no GL any more";
+                return {};
+            }
+            return [&](std::size_t entry) {
+                if (entry == 1)
+                    ::raise(SIGKILL);
+                return BatchOutcome{0, {}, {}};
+            };
+        },
+        [&](std::size_t entry, const std::string& how) {
+            abandoned.emplace_back(entry, how);
+            return BatchOutcome{1, {}, {}};
+        });
+    EXPECT_EQ(runner.noWorker(), "");
+    EXPECT_EQ(codes, (std::vector<int>{0, 1, 1, 1}));
+    std::sort(abandoned.begin(), abandoned.end());
+    EXPECT_EQ(abandoned, (std::vector<std::pair<std::size_t, std::string>>{
+                             {1, "killed by signal 9 (Killed)"}, {2, "could not be started"}, {3, "could not be started"}}));
 }
 
 } // namespace

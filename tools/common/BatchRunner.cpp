@@ -467,10 +467,11 @@ void BatchRunner::runProcesses(const WorkerStart& start, const Abandoned& abando
         noWorker_ = firstWhy.empty() ? std::string("no worker could start") : firstWhy;
         return;
     }
-    // Entries that no worker lived to take (no replacement could start).
+    // Entries that no worker lived to take (no replacement could start),
+    // said as what came of their worker: "its worker could not be started".
     for (std::size_t entry = 0; entry < count_; ++entry)
         if (!outcomes.has(entry))
-            outcomes.add(entry, abandoned ? abandoned(entry, endings[entry].empty() ? "no worker was left to take it"
+            outcomes.add(entry, abandoned ? abandoned(entry, endings[entry].empty() ? "could not be started"
                                                                                    : endings[entry])
                                           : BatchOutcome{1, {}, {}});
 }

@@ -65,8 +65,10 @@ public:
     /// Makes the task of worker `worker` where it runs; an empty task, with
     /// the reason in `why`, when it cannot work.
     using WorkerStart = std::function<Task(int worker, std::string& why)>;
-    /// What an entry came to when the process working on it ended before it
-    /// was done; `why` says how it ended ("killed by signal 11").
+    /// What an entry came to when the processes working on it ended before it
+    /// was done, twice; `why` says how the last ended, to follow "its worker"
+    /// ("killed by signal 11 (Segmentation fault)"; "could not be started"
+    /// when no worker was left to take it).
     using Abandoned = std::function<BatchOutcome(std::size_t entry, const std::string& why)>;
 
     /// What the workers are.
