@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the viewer and runs it.
+# Installs what is missing, builds the five programs (kv248-example,
+# kv248-view, kv248-snapshot, kv248-thumbnailer, kv248-convert) and runs the
+# viewer.
 #
 #   ./run.sh                    the demonstration scene in kv248-example
-#   ./run.sh MODEL.3ds|DIR...   those models in kv248-view (a directory: its .3ds files)
+#   ./run.sh MODEL|DIR...       those models in kv248-view (a directory: its
+#                               .3ds, .glb and .gltf files, its subfolders' too)
 #
 # With a display, the window stays open until you quit it (Escape or the
 # window's close button). Without one, the demonstration runs in a private
 # virtual X server: after about two seconds a screenshot is saved, then
 # Escape ends the viewer and its exit code is reported; models are rendered
-# by kv248-snapshot instead, into PNGs whose places are reported. The build's
-# output goes to build-run/build.log and is shown only when the build fails.
+# by kv248-snapshot instead, into PNGs whose places are reported. A
+# directory without a model in it is refused (exit code 2) before anything is
+# built. The build's output goes to build-run/build.log and is shown only
+# when the build fails; KV248_RUN_BUILD_DIR names another build directory
+# (the tests give it one of their own).
 set -euo pipefail
 
-usage="usage: $0 [MODEL.3ds|DIRECTORY]..."
+usage="usage: $0 [MODEL.3ds|MODEL.glb|MODEL.gltf|DIRECTORY]..."
 if [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]; then
   echo "$usage"
   exit 0
@@ -25,15 +31,23 @@ for name in "$@"; do
     echo "$usage" >&2
     exit 2
   fi
+  # Found as the programs' -r finds them: in subfolders too, through links.
+  if [ -d "$name" ] && [ -z "$(find -L "$name" -type f \( -iname '*.3ds' -o -iname '*.glb' -o -iname '*.gltf' \) \
+      -print -quit 2>/dev/null)" ]; then
+    echo "$0: no models in $name" >&2
+    exit 2
+  fi
   models+=("$(cd "$(dirname -- "$name")" && pwd)/$(basename -- "$name")")
 done
 cd "$(dirname "$0")"
+build=${KV248_RUN_BUILD_DIR:-build-run}
 
 echo "Checking the packages the build needs."
 cmake/install-deps.sh build
 
-mkdir -p build-run
-log=$PWD/build-run/build.log
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+log=$build/build.log
 : >"$log"
 # Runs a build step with its output in the log; on failure shows the log.
 quietly() {
@@ -45,47 +59,42 @@ quietly() {
 }
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
-echo "Configuring build-run/ (log: build-run/build.log)."
-quietly cmake -S . -B build-run "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+echo "Configuring $build/ (log: $log)."
+quietly cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DKV248_BUILD_TESTS=OFF -DKV248_BUILD_BENCHMARKS=OFF
+programs=(kv248-example kv248-view kv248-snapshot kv248-thumbnailer kv248-convert)
+echo "Building ${programs[*]}."
+quietly cmake --build "$build" --parallel "$(nproc)" --target "${programs[@]}"
 
 if [ ${#models[@]} -gt 0 ]; then
-  echo "Building kv248-view and kv248-snapshot."
-  quietly cmake --build build-run --parallel "$(nproc)" --target kv248-view kv248-snapshot
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     echo "Running kv248-view on $DISPLAY (press h in the window for the bindings; Escape quits)."
     status=0
-    build-run/tools/view/kv248-view -- "${models[@]}" || status=$?
+    "$build"/tools/view/kv248-view -r -- "${models[@]}" || status=$?
     echo "kv248-view ended with exit code $status."
     exit "$status"
   fi
   echo "No display reachable: rendering the models with kv248-snapshot."
-  mkdir -p build-run/snapshots
+  # One batch, as -r lists the models: a picture each, MODEL.png (MODEL-2.png
+  # for a second model of that name), and a line each saying which model
+  # went where. The folder holds this run's pictures alone.
+  snapshots=$build/snapshots
+  rm -rf "$snapshots"
   status=0
-  for model in "${models[@]}"; do
-    files=("$model")
-    if [ -d "$model" ]; then
-      mapfile -t files < <(find "$model" -maxdepth 1 -type f -iname '*.3ds' | LC_ALL=C sort)
-    fi
-    for file in "${files[@]}"; do
-      # Named after the file and where it lies: another model of the same
-      # file name gets a picture of its own; the same model again, the same one.
-      stem=$(basename -- "$file")
-      stem=${stem%.*}
-      picture=$PWD/build-run/snapshots/$stem-$(printf '%s' "$file" | cksum | cut -d' ' -f1).png
-      if build-run/tools/snapshot/kv248-snapshot -o "$picture" -- "$file"; then
-        echo "Snapshot of $file saved to $picture"
-      else
-        status=$?
-      fi
-    done
-  done
-  exit "$status"
+  "$build"/tools/snapshot/kv248-snapshot -r -o "$snapshots/" -- "${models[@]}" || status=$?
+  written=$(find "$snapshots" -maxdepth 1 -type f -name '*.png' 2>/dev/null | wc -l)
+  if [ "$written" -eq 0 ]; then
+    echo "No snapshot could be rendered (kv248-snapshot ended with exit code $status)." >&2
+    exit "$status"
+  fi
+  # As the viewer shows the others when some files cannot be shown, the
+  # pictures that were rendered are the run's result; the lines above name
+  # the models that failed and why.
+  echo "$written snapshots saved in $snapshots (kv248-snapshot ended with exit code $status)."
+  exit 0
 fi
 
-echo "Building kv248-example."
-quietly cmake --build build-run --parallel "$(nproc)" --target kv248-example
-program=$PWD/build-run/src/app/kv248-example
+program=$build/src/app/kv248-example
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   echo "Running kv248-example on $DISPLAY: arrows or left drag pan, 'a'/'s' zoom, right click resets, Escape quits."
@@ -136,7 +145,7 @@ done
 [ -n "$window" ] || { echo "kv248-example opened no window." >&2; exit 1; }
 
 sleep 2
-screenshot=$PWD/build-run/kv248-example.png
+screenshot=$build/kv248-example.png
 import -window "$window" "$screenshot"
 echo "Window title: $(xdotool getwindowname "$window")"
 echo "Screenshot saved to $screenshot"

@@ -32,6 +32,7 @@ public:
     }
     ~Scratch() { std::system(("rm -rf '" + path_ + "'").c_str()); }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
 
     /// Every name in the directory, hidden ones included, sorted.
     std::vector<std::string> names() const
@@ -244,6 +245,51 @@ TEST(OutputFileTest, aDanglingLinkIsRefusedAndLeftAsItWas)
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"dangling.png"}) << "no temporary, no file";
     struct stat link = statOf(scratch.file("dangling.png"));
     EXPECT_TRUE(S_ISLNK(link.st_mode));
+}
+
+// A worker process tags its temporaries; what a killed one left is removed
+// by its tag alone, and nothing else in the folder is touched: not another
+// tag's, not an untagged one, not a link that looks like one, not a file a
+// set put aside while committing.
+TEST(OutputFileTest, taggedTemporariesAreRemovedByTheirTagAlone)
+{
+    Scratch scratch;
+    OutputFile::setTemporaryTag("41/../x");
+    OutputFile left;
+    std::string error;
+    ASSERT_TRUE(left.open(scratch.file("picture.png"), error)) << error;
+    std::fputs("half", left.stream());
+    std::fflush(left.stream());
+    OutputFile::setTemporaryTag("");
+    const std::vector<std::string> made = scratch.names();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].rfind(".kv248-41x-", 0), 0u) << made[0] << ": the tag's slashes and dots are dropped";
+    EXPECT_EQ(made[0].size(), std::string(".kv248-41x-").size() + 6) << made[0];
+
+    const std::vector<std::string> others = {".kv248-ABCDEF", ".kv248-411-ABCDEF", ".kv248-41x-ABCDEF-old",
+                                             ".kv248-41x-ABCDE", "picture.png"};
+    for (const std::string& name : others)
+        writeText(scratch.file(name), "keep");
+    ASSERT_EQ(::symlink(scratch.file("picture.png").c_str(), scratch.file(".kv248-41x-GHIJKL").c_str()), 0);
+    ASSERT_EQ(::mkdir(scratch.file(".kv248-41x-MNOPQR").c_str(), 0755), 0);
+
+    EXPECT_EQ(OutputFile::removeTemporaries(scratch.path(), "41x"), 1u);
+    std::vector<std::string> expected = others;
+    expected.push_back(".kv248-41x-GHIJKL");
+    expected.push_back(".kv248-41x-MNOPQR");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(scratch.names(), expected);
+    EXPECT_EQ(contents(scratch.file("picture.png")), "keep");
+    EXPECT_EQ(OutputFile::removeTemporaries(scratch.path(), ""), 0u) << "an empty tag names no temporary";
+    EXPECT_EQ(OutputFile::removeTemporaries(scratch.file("missing"), "41x"), 0u);
+
+    // Untagged again: the next temporary has no tag.
+    OutputFile next;
+    ASSERT_TRUE(next.open(scratch.file("other.png"), error)) << error;
+    bool untagged = false;
+    for (const std::string& name : scratch.names())
+        untagged = untagged || (name.size() == std::string(".kv248-").size() + 6 && name != ".kv248-ABCDEF");
+    EXPECT_TRUE(untagged);
 }
 
 } // namespace

@@ -179,15 +179,16 @@ def started_workers(program, jobs, models, out):
 
 def batch_workers_are_as_many_as_asked(paths):
     """A picture's worker is a process (Mesa draws one scene at a time per
-    process), a conversion's a thread; never more than there are models, and
-    by default one for each core."""
+    process), even alone, a conversion's a thread; never more than there are
+    models, and by default one for each core."""
     cores = len(os.sched_getaffinity(0))
     many = paths.shared[:6]
     for tool, jobs, models, expected in (
             ("snapshot", 4, many, 4),
             ("snapshot", 4, many[:2], 2),
-            ("snapshot", 1, many, 0),
-            ("snapshot", None, many, min(cores, len(many)) if cores > 1 else 0),
+            # One worker is a process too: a crash never ends the batch.
+            ("snapshot", 1, many, 1),
+            ("snapshot", None, many, min(cores, len(many))),
             ("convert", 4, many, 3),
             ("convert", 4, many[:2], 1),
             ("convert", None, many, min(cores, len(many)) - 1)):
@@ -319,52 +320,145 @@ def children_of(pid):
     return children
 
 
-def batch_a_crashed_worker_takes_only_its_model_with_it(paths):
-    """A worker process killed as by a crash (or the kernel's OOM killer): the model it was drawing fails
-    with how its worker ended, the other worker draws all the rest."""
-    models = (paths.shared * (300 // len(paths.shared) + 1))[:300]
-    for attempt in range(3):
+def killed_batch(paths, jobs, kill, size="1024x1024", count=40):
+    """(exit code, lines, standard error, {name: bytes} of the output folder)
+    of a batch whose workers kill(process, out) kills as the out-of-memory
+    killer does (SIGKILL: a sanitizer's handler would turn a SIGSEGV into an
+    exit code)."""
+    models = (paths.shared * (count // len(paths.shared) + 1))[:count]
+    with Scratch() as scratch:
+        out = scratch.file("out")
+        process = subprocess.Popen([paths.program("snapshot"), "-j", str(jobs), "--size", size, "-o", out] + models,
+                                   env=without_display(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            # Once the first picture is said, the workers are at work. The
+            # line stays in the pipe for communicate(), which reads past any
+            # buffer of process.stdout.
+            if not select.select([process.stdout], [], [], BATCH_WAIT)[0]:
+                raise Failure("no picture came")
+            if kill:
+                kill(process, out)
+            rest, errors = process.communicate(timeout=BATCH_WAIT)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        return (process.returncode, rest.decode().replace(out, "OUT").splitlines(), errors.decode().splitlines(),
+                written(out))
+
+
+def kill_workers(count, one_after_another=False):
+    """Kills count workers of the batch: at once, each a different one, or
+    one after another, each the worker that took the last one's place."""
+    def kill(process, out):
+        killed = set()
+        while len(killed) < count:
+            workers = tools.wait_for("a worker of %d" % process.pid,
+                                     lambda: [pid for pid in children_of(process.pid) if pid not in killed])
+            for pid in workers[:1] if one_after_another else workers[:count - len(killed)]:
+                os.kill(pid, signal.SIGKILL)
+                killed.add(pid)
+    return kill
+
+
+def kill_writers(count):
+    """Kills count workers, one after another, each while it writes a
+    picture: its temporary file (.kv248-PID-...) is in the output folder
+    then. With one worker, the second is at the model the first left."""
+    def kill(process, out):
+        killed = set()
+        for _ in range(count):
+            def writing():
+                names = os.listdir(out) if os.path.isdir(out) else []
+                return [pid for pid in children_of(process.pid)
+                        if pid not in killed and any(n.startswith(".kv248-%d-" % pid) for n in names)]
+            pid = tools.wait_for("a worker writing", writing, timeout=BATCH_WAIT, interval=0.002)[0]
+            os.kill(pid, signal.SIGKILL)
+            killed.add(pid)
+    return kill
+
+
+def batch_killed_workers_are_replaced_and_leave_only_finished_pictures(paths):
+    """Workers killed in the middle of a batch: each model they were at is
+    drawn once more by a new worker, so the batch ends as one without a kill
+    (the same lines, messages, pictures and exit code), except a model whose
+    second worker is killed too, which alone fails with how its worker ended.
+    The output folder holds whole pictures only, none half written."""
+    rows = [
+        # (case, -j, kill, picture size, models, models that fail)
+        ("-j 1, its worker killed", 1, kill_workers(1), "1024x1024", 40, 0),
+        ("-j 1, its worker killed as it writes", 1, kill_writers(1), "1024x1024", 40, 0),
+        ("-j 4, one worker killed", 4, kill_workers(1), "1024x1024", 40, 0),
+        ("-j 4, two workers killed at once", 4, kill_workers(2), "1024x1024", 40, 0),
+        ("-j 4, two killed one after another", 4, kill_workers(2, True), "1024x1024", 40, None),
+        ("-j 4, two killed as they write", 4, kill_writers(2), "1024x1024", 40, None),
+        # Giant pictures, so that the second worker is caught writing the
+        # model the first was writing.
+        ("-j 1, a model's worker killed and then the new one", 1, kill_writers(2), "4096x4096", 5, 1),
+    ]
+    unkilled = {}
+    for case, jobs, kill, size, count, failures in rows:
+        if (size, count) not in unkilled:
+            unkilled[(size, count)] = killed_batch(paths, 4, None, size, count)
+            if unkilled[(size, count)][0] != 0:
+                raise Failure("%s without a kill: exit code %d" % (size, unkilled[(size, count)][0]))
+        code, lines, errors, pictures = unkilled[(size, count)]
+        for attempt in range(3):
+            got_code, got_lines, got_errors, got_pictures = killed_batch(paths, jobs, kill, size, count)
+            failed = [line for line in got_lines[:-1] if line.endswith(" failed")]
+            # A worker that renamed its picture just before the kill
+            # leaves nothing to try again: that attempt proves nothing.
+            if failures is None or len(failed) == failures or attempt == 2:
+                break
+        # Only a worker killed after another at the same model fails it;
+        # workers killed one after another may meet at one.
+        if len(failed) > 1 or (failures is not None and len(failed) != failures):
+            raise Failure("%s: failed %r" % (case, failed))
+        lost_models = {line.split("] ", 1)[1].split(" -> ")[0] for line in failed}
+        said = ["kv248-snapshot: cannot draw %s: its worker killed by signal %d (%s)" % (
+            model, signal.SIGKILL, signal.strsignal(signal.SIGKILL)) for model in lost_models]
+        lost = {line.split(" -> ")[1][:-len(" failed")].replace("OUT/", "") for line in failed}
+        expected_lines = [line + " failed" if line + " failed" in failed else line for line in lines[:-1]]
+        expected_lines.append("%d of %d pictures written, %d failed" % (count - len(failed), count, len(failed)))
+        if got_code != (1 if failed else 0) or got_lines != expected_lines:
+            raise Failure("%s: exit code %d, lines %r" % (case, got_code, [
+                line for line in got_lines if line not in lines]))
+        # The failed model's warnings give way to the reason it failed.
+        kept = [e for e in errors if not any(e.startswith("kv248-snapshot: %s: " % m) for m in lost_models)]
+        if sorted(got_errors) != sorted(kept + said):
+            raise Failure("%s: standard error %r" % (case, got_errors))
+        # Nothing but the pictures, each whole: the same bytes as unkilled.
+        if sorted(got_pictures) != sorted(set(pictures) - lost):
+            raise Failure("%s: the folder holds %r" % (case, sorted(set(got_pictures) ^ set(pictures))))
+        for name, data in got_pictures.items():
+            if data != pictures[name]:
+                raise Failure("%s: %s is not the picture a batch without a kill draws" % (case, name))
+
+
+def batch_names_that_differ_only_in_letter_case_get_a_file_each(paths):
+    """Jeep.3ds and jeep.3ds from two folders: on a folder that ignores
+    letter case Jeep.png and jeep.png would be one file, so the second is
+    jeep-2.png, in pictures and in converted models alike (a .gltf with its
+    .bin)."""
+    for tool, arguments, extensions in (("snapshot", [], [".png"]), ("convert", [], [".glb"]),
+                                        ("convert", ["--format", "gltf"], [".gltf", ".bin"])):
         with Scratch() as scratch:
+            for folder, name in (("x", "Jeep.3ds"), ("y", "jeep.3ds"), ("z", "JEEP.3DS")):
+                os.mkdir(scratch.file(folder))
+                shutil.copy(paths.shared[0], os.path.join(scratch.file(folder), name))
+            models = [scratch.file("x/Jeep.3ds"), scratch.file("y/jeep.3ds"), scratch.file("z/JEEP.3DS")]
             out = scratch.file("out")
-            process = subprocess.Popen([paths.program("snapshot"), "-j", "2", "-o", out] + models,
-                                       env=without_display(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            try:
-                # Once the first picture is said, both workers are at work. The
-                # line stays in the pipe for communicate(), which reads past
-                # any buffer of process.stdout.
-                if not select.select([process.stdout], [], [], BATCH_WAIT)[0]:
-                    raise Failure("no picture came")
-                workers = tools.wait_for("the workers", lambda: children_of(process.pid))
-                # SIGKILL, not SIGSEGV: a sanitizer's handler would turn that
-                # into an exit code.
-                os.kill(workers[0], signal.SIGKILL)
-                rest, errors = process.communicate(timeout=BATCH_WAIT)
-            finally:
-                if process.poll() is None:
-                    process.kill()
-                    process.wait()
-            lines = rest.decode().splitlines()
-            errors = errors.decode().splitlines()
-            failed = [line for line in lines[:-1] if line.endswith(" failed")]
-            if not failed and process.returncode == 0 and attempt < 2:
-                continue  # it was killed between two models: nothing was lost, try again
-            said = [e for e in errors if "its worker" in e]
-            if process.returncode != 1 or len(failed) != 1 or len(lines) != len(models) + 1 \
-                    or lines[-1] != "%d of %d pictures written, 1 failed" % (len(models) - 1, len(models)):
-                raise Failure("exit code %d, %d lines, failed %r, summary %r" % (
-                    process.returncode, len(lines), failed, lines[-1:]))
-            model = failed[0].split("] ", 1)[1].split(" -> ")[0]
-            if said != ["kv248-snapshot: cannot draw %s: its worker killed by signal %d (%s)" % (
-                    model, signal.SIGKILL, signal.strsignal(signal.SIGKILL))]:
-                raise Failure("standard error: %r" % said)
-            # A worker killed after its picture was renamed into place but
-            # before it said so leaves that picture whole; none is half written
-            # (a killed worker's temporary file, .kv248-*, is not a picture).
-            written = [name for name in os.listdir(out) if not name.startswith(".kv248-")]
-            if len(written) not in (len(models) - 1, len(models)) or any(
-                    not open(os.path.join(out, name), "rb").read(8) == b"\x89PNG\r\n\x1a\n" for name in written):
-                raise Failure("%d pictures written: %r" % (len(written), sorted(written)[:5]))
-            return
+            result = run([paths.program(tool)] + arguments + ["-o", out] + models)
+            stems = ["Jeep", "jeep-2", "JEEP-3"]
+            lines = result.stdout.decode().splitlines()
+            expected = ["[%d/3] %s -> %s" % (i + 1, model, os.path.join(out, stem + extensions[0]))
+                        for i, (model, stem) in enumerate(zip(models, stems))]
+            if result.returncode != 0 or lines[:-1] != expected:
+                raise Failure("kv248-%s %s: exit code %d, %r" % (tool, arguments, result.returncode, lines))
+            files = set(written(out))
+            folded = {name.lower() for name in files}
+            if len(folded) != len(files) or not {stem + e for stem in stems for e in extensions} <= files:
+                raise Failure("kv248-%s %s wrote %s" % (tool, arguments, sorted(files)))
 
 
 # batch_jobs_must_be_a_whole_number_from_one is batch.jobsMustBeAWholeNumberFromOne.

@@ -6,7 +6,7 @@
 #ifndef _WIN32
 #include <poll.h>
 #include <signal.h>
-#include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -17,15 +17,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <system_error>
 #include <thread>
 
 #include <CLI/CLI.hpp>
 
 #include "ProgressLine.h"
+#ifndef _WIN32
+#include "kv248/platform/OutputFile.h"
+#endif
 
 namespace kv248::tools {
 
@@ -141,10 +144,11 @@ void BatchRunner::runThreads(const WorkerStart& start, Outcomes& outcomes)
 
 namespace {
 
-// What goes through a worker process's pipe: records, each its length
+// What a worker process sends through its socket: records, each its length
 // first, then its kind, its entry, and for an outcome the code, the
-// messages and the line, every text its length first.
-enum class Record : std::uint64_t { started = 1, outcome = 2, cannotStart = 3 };
+// messages and the line, every text its length first. The parent sends it
+// the entries to work on, each a plain number.
+enum class Record : std::uint64_t { ready = 1, outcome = 2, cannotStart = 3 };
 
 void putNumber(std::string& out, std::uint64_t value)
 {
@@ -235,71 +239,159 @@ struct Child {
     pid_t pid = -1;
     int fd = -1;
     std::string received;
+    bool ready = false;
+    bool refused = false;
     bool atEntry = false;
     std::size_t entry = 0;
-    bool started = false;
 };
+
+// Reads exactly one entry number the parent sent; false at the end of the
+// socket (nothing more to do) or on an error.
+bool readEntry(int fd, std::uint64_t& entry)
+{
+    char bytes[sizeof entry];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::read(fd, bytes + got, sizeof bytes - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += std::size_t(n);
+    }
+    std::memcpy(&entry, bytes, sizeof entry);
+    return true;
+}
+
+// The life of a worker process: its task made, then the entries the parent
+// sends it, one at a time, each answered with its outcome.
+[[noreturn]] void workInChild(int fd, int worker, const BatchRunner::WorkerStart& start)
+{
+    // Its temporaries carry its process id, so that the parent can remove
+    // what it leaves should it be killed mid-write.
+    kv248::OutputFile::setTemporaryTag(std::to_string(::getpid()));
+    std::string why;
+    BatchRunner::Task task = start(worker, why);
+    if (!task) {
+        writeAll(fd, record(Record::cannotStart, 0, nullptr, why));
+        ::_exit(0);
+    }
+    if (!writeAll(fd, record(Record::ready, 0)))
+        ::_exit(1);
+    for (std::uint64_t entry = 0; readEntry(fd, entry);) {
+        const BatchOutcome outcome = task(std::size_t(entry));
+        if (!writeAll(fd, record(Record::outcome, std::size_t(entry), &outcome)))
+            ::_exit(1);
+    }
+    task = nullptr;
+    ::_exit(0);
+}
 
 } // namespace
 
 void BatchRunner::runProcesses(const WorkerStart& start, const Abandoned& abandoned, Outcomes& outcomes)
 {
-    static_assert(std::atomic<std::size_t>::is_always_lock_free, "the entry counter is shared between processes");
-    void* shared = ::mmap(nullptr, sizeof(std::atomic<std::size_t>), PROT_READ | PROT_WRITE,
-                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED) {
-        runThreads(start, outcomes);
-        return;
-    }
-    auto* next = new (shared) std::atomic<std::size_t>(0);
-
-    // Nothing buffered may be written twice, by a child too.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const std::size_t workers = std::min<std::size_t>(std::size_t(workers_), count_);
     std::vector<Child> children;
     std::string firstWhy;
-    for (std::size_t worker = 0; worker < workers; ++worker) {
+    bool anyReady = false;
+    // Entries are handed out by this process, in increasing order, an entry
+    // whose worker died first: it knows at every moment what each worker is
+    // at, so that none is lost with a worker, and none is done twice.
+    std::size_t next = 0;
+    std::deque<std::size_t> retries;
+    std::vector<unsigned char> deaths(count_, 0);
+    std::vector<std::string> endings(count_);
+    std::size_t killedStarting = 0;
+
+    const auto startWorker = [&](int worker) {
         int ends[2];
-        if (::pipe(ends) != 0) {
-            firstWhy = std::string("cannot start a worker: ") + std::strerror(errno);
-            break;
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            if (firstWhy.empty())
+                firstWhy = std::string("cannot start a worker: ") + std::strerror(errno);
+            return false;
         }
+        // Nothing buffered may be written twice, by a child too.
+        std::fflush(stdout);
+        std::fflush(stderr);
         const pid_t pid = ::fork();
         if (pid < 0) {
-            firstWhy = std::string("cannot start a worker: ") + std::strerror(errno);
+            if (firstWhy.empty())
+                firstWhy = std::string("cannot start a worker: ") + std::strerror(errno);
             ::close(ends[0]);
             ::close(ends[1]);
-            break;
+            return false;
         }
         if (pid == 0) {
             ::close(ends[0]);
             for (const Child& child : children)
-                ::close(child.fd);
-            std::string why;
-            Task task = start(int(worker), why);
-            if (!task) {
-                writeAll(ends[1], record(Record::cannotStart, 0, nullptr, why));
-                ::_exit(0);
-            }
-            for (std::size_t entry = (*next)++; entry < count_; entry = (*next)++) {
-                if (!writeAll(ends[1], record(Record::started, entry)))
-                    ::_exit(1);
-                const BatchOutcome outcome = task(entry);
-                if (!writeAll(ends[1], record(Record::outcome, entry, &outcome)))
-                    ::_exit(1);
-            }
-            task = nullptr;
-            ::_exit(0);
+                if (child.fd >= 0)
+                    ::close(child.fd);
+            workInChild(ends[1], worker, start);
         }
         ::close(ends[1]);
         Child child;
         child.pid = pid;
         child.fd = ends[0];
         children.push_back(std::move(child));
-    }
+        return true;
+    };
+    // The next entry for a worker that is free, or the word that there is
+    // none (its socket closed for writing: the worker ends).
+    const auto handOut = [&](Child& child) {
+        std::size_t entry = count_;
+        if (!retries.empty()) {
+            entry = retries.front();
+            retries.pop_front();
+        } else if (next < count_) {
+            entry = next++;
+        }
+        if (entry == count_) {
+            ::shutdown(child.fd, SHUT_WR);
+            return;
+        }
+        child.atEntry = true;
+        child.entry = entry;
+        const std::uint64_t number = entry;
+        // A worker gone meanwhile is seen at the end of its socket, at this entry.
+        (void)::send(child.fd, &number, sizeof number, MSG_NOSIGNAL);
+    };
+    // What a worker that ended leaves: its temporaries, and the entry it was at.
+    const auto ended = [&](Child& child, int status) {
+        for (const std::string& directory : temporaryFolders_)
+            kv248::OutputFile::removeTemporaries(directory, std::to_string(child.pid));
+        if (!child.ready) {
+            if (child.refused)
+                return;
+            if (firstWhy.empty())
+                firstWhy = "a worker " + howItEnded(status) + " as it started";
+            // Killed as it started, where others could start: another takes
+            // its place (a start that fails every time fails in every worker,
+            // and no worker is ready then; the count bounds the rest).
+            if (anyReady && killedStarting++ < count_ && (!retries.empty() || next < count_))
+                startWorker(int(children.size()));
+            return;
+        }
+        if (!child.atEntry || outcomes.has(child.entry))
+            return;
+        const std::size_t entry = child.entry;
+        child.atEntry = false;
+        endings[entry] = howItEnded(status);
+        // Tried once more by another worker: a kill from outside (the
+        // out-of-memory killer) costs nothing then, a model that crashes
+        // every worker costs only itself.
+        if (++deaths[entry] < 2)
+            retries.push_back(entry);
+        else
+            outcomes.add(entry, abandoned ? abandoned(entry, endings[entry]) : BatchOutcome{1, {}, {}});
+        if (!retries.empty() || next < count_)
+            startWorker(int(children.size()));
+    };
 
-    bool anyStarted = false;
+    const std::size_t workers = std::min<std::size_t>(std::size_t(workers_), count_);
+    for (std::size_t worker = 0; worker < workers; ++worker)
+        if (!startWorker(int(worker)))
+            break;
+
     std::vector<pollfd> polled;
     for (;;) {
         polled.clear();
@@ -313,71 +405,74 @@ void BatchRunner::runProcesses(const WorkerStart& start, const Abandoned& abando
                 continue;
             break;
         }
-        for (Child& child : children) {
-            if (child.fd < 0)
+        // By index: a replacement started on the way is pushed onto children.
+        for (std::size_t c = 0; c < children.size(); ++c) {
+            if (children[c].fd < 0)
                 continue;
             const auto ready = std::find_if(polled.begin(), polled.end(), [&](const pollfd& p) {
-                return p.fd == child.fd && p.revents != 0;
+                return p.fd == children[c].fd && p.revents != 0;
             });
             if (ready == polled.end())
                 continue;
             char bytes[65536];
-            const ssize_t n = ::read(child.fd, bytes, sizeof bytes);
+            const ssize_t n = ::read(children[c].fd, bytes, sizeof bytes);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n > 0) {
-                child.received.append(bytes, std::size_t(n));
+                children[c].received.append(bytes, std::size_t(n));
                 // Every whole record received so far.
                 std::uint64_t size = 0;
-                while (child.received.size() >= sizeof size
-                       && (std::memcpy(&size, child.received.data(), sizeof size),
-                           child.received.size() - sizeof size >= size)) {
+                while (children[c].received.size() >= sizeof size
+                       && (std::memcpy(&size, children[c].received.data(), sizeof size),
+                           children[c].received.size() - sizeof size >= size)) {
+                    Child& child = children[c];
                     const std::string body = child.received.substr(sizeof size, size);
                     child.received.erase(0, sizeof size + size);
                     RecordReader reader(body);
                     const auto kind = Record(reader.number());
                     const std::size_t entry = std::size_t(reader.number());
                     if (kind == Record::cannotStart) {
+                        child.refused = true;
                         const std::string why = reader.text();
                         if (firstWhy.empty())
                             firstWhy = why;
-                    } else if (entry < count_ && kind == Record::started) {
-                        child.started = anyStarted = true;
-                        child.atEntry = true;
-                        child.entry = entry;
-                    } else if (entry < count_ && kind == Record::outcome && !outcomes.has(entry)) {
+                    } else if (kind == Record::ready && !child.ready) {
+                        child.ready = anyReady = true;
+                        handOut(child);
+                    } else if (kind == Record::outcome && child.atEntry && entry == child.entry) {
                         BatchOutcome outcome;
                         outcome.code = int(std::int64_t(reader.number()));
                         for (std::uint64_t m = reader.number(); m > 0; --m)
                             outcome.messages.push_back(reader.text());
                         outcome.line = reader.text();
                         child.atEntry = false;
-                        outcomes.add(entry, std::move(outcome));
+                        if (!outcomes.has(entry))
+                            outcomes.add(entry, std::move(outcome));
+                        handOut(child);
                     }
                 }
                 continue;
             }
-            // The end of the pipe: the worker is gone.
-            ::close(child.fd);
-            child.fd = -1;
+            // The end of the socket: the worker is gone.
+            ::close(children[c].fd);
+            children[c].fd = -1;
             int status = 0;
-            while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+            while (::waitpid(children[c].pid, &status, 0) < 0 && errno == EINTR) {
             }
-            if (child.atEntry && !outcomes.has(child.entry))
-                outcomes.add(child.entry, abandoned ? abandoned(child.entry, howItEnded(status))
-                                                    : BatchOutcome{1, {}, {}});
+            ended(children[c], status);
         }
     }
-    ::munmap(shared, sizeof(std::atomic<std::size_t>));
 
-    if (!anyStarted && outcomes.done() == 0) {
+    if (!anyReady && outcomes.done() == 0) {
         noWorker_ = firstWhy.empty() ? std::string("no worker could start") : firstWhy;
         return;
     }
-    // Entries that no worker lived to take.
+    // Entries that no worker lived to take (no replacement could start),
+    // said as what came of their worker: "its worker could not be started".
     for (std::size_t entry = 0; entry < count_; ++entry)
         if (!outcomes.has(entry))
-            outcomes.add(entry, abandoned ? abandoned(entry, "no worker was left to take it")
+            outcomes.add(entry, abandoned ? abandoned(entry, endings[entry].empty() ? "could not be started"
+                                                                                   : endings[entry])
                                           : BatchOutcome{1, {}, {}});
 }
 

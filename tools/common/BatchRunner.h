@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace CLI {
@@ -39,10 +40,16 @@ struct BatchOutcome {
 /// Workers are threads (worker 0 the calling one), or processes forked by
 /// run() where the system has fork (elsewhere they are threads): what a
 /// library serialises inside a process (Mesa's llvmpipe draws every
-/// context's scenes on one rasteriser) runs side by side in processes. A
-/// process's outcomes come back to the calling process through a pipe; one
-/// that ends while at an entry (a crash) leaves that entry to the abandoned
-/// function, and the others take the rest.
+/// context's scenes on one rasteriser) runs side by side in processes, and a
+/// process that crashes takes only itself down. The calling process hands a
+/// process its entries one at a time, and gets the outcomes back, through a
+/// socket. When a process ends while at an entry (a crash, or a kill such as
+/// the out-of-memory killer's), that entry is tried once more by another
+/// worker, and a new process takes the place of the one that ended while
+/// entries remain; an entry whose second worker ends too goes to the
+/// abandoned function. A process's temporary files (OutputFile) carry its
+/// process id, and those it leaves in the folders given to
+/// removeTemporariesIn() are removed when it ends.
 ///
 /// An entry's messages and line are written once every earlier entry's have
 /// been, under one lock and through the ProgressLine: the output is the same
@@ -58,8 +65,10 @@ public:
     /// Makes the task of worker `worker` where it runs; an empty task, with
     /// the reason in `why`, when it cannot work.
     using WorkerStart = std::function<Task(int worker, std::string& why)>;
-    /// What an entry came to when the process working on it ended before it
-    /// was done; `why` says how it ended ("killed by signal 11").
+    /// What an entry came to when the processes working on it ended before it
+    /// was done, twice; `why` says how the last ended, to follow "its worker"
+    /// ("killed by signal 11 (Segmentation fault)"; "could not be started"
+    /// when no worker was left to take it).
     using Abandoned = std::function<BatchOutcome(std::size_t entry, const std::string& why)>;
 
     /// What the workers are.
@@ -70,6 +79,10 @@ public:
 
     /// Runs every entry once and returns the outcomes' exit codes, by entry.
     std::vector<int> run(const WorkerStart& start, const Abandoned& abandoned = {});
+
+    /// Folders where worker processes write (temporaries first, OutputFile):
+    /// what a worker that ended left there under its process id is removed.
+    void removeTemporariesIn(std::vector<std::string> folders) { temporaryFolders_ = std::move(folders); }
 
     /// Why no worker could start, when none did (the first reason given);
     /// empty when one did.
@@ -86,6 +99,7 @@ private:
     ProgressLine& progress_;
     Workers kind_;
     std::string noWorker_;
+    std::vector<std::string> temporaryFolders_;
 };
 
 /// The cores this process may run on: its CPU affinity where the system

@@ -72,6 +72,13 @@ int ToolCli::parse(int argc, char** argv)
     return -1;
 }
 
+CLI::Option* oneValueEachTime(CLI::Option* option)
+{
+    // A vector option of CLI11 takes every name up to the next option by
+    // default; each time one value, every value kept.
+    return option->expected(1)->allow_extra_args(false)->take_all();
+}
+
 CLI::Validator fileName()
 {
     return CLI::Validator(

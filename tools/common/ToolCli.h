@@ -50,6 +50,12 @@ private:
     CLI::App app_;
 };
 
+/// Makes `option`, one that may be given again and again (--texture-path A
+/// --texture-path B), take one value each time it is given and never the
+/// names after it: `--texture-path DIR model.3ds` leaves the model to the
+/// models. Returns `option`.
+CLI::Option* oneValueEachTime(CLI::Option* option);
+
 /// Checks the value of an option that names a file: not empty, not starting with a dash.
 CLI::Validator fileName();
 

@@ -58,8 +58,9 @@ bool parseColour(const std::string& text, Vec3& colour)
 
 void addViewOptions(CLI::App& app, ViewOptions& options, bool azimuth)
 {
-    app.add_option("--texture-path", options.texturePaths,
-                   "A folder where maps are looked for after the model's own (repeatable; letter case ignored)")
+    oneValueEachTime(app.add_option("--texture-path", options.texturePaths,
+                                    "A folder where maps are looked for after the model's own (repeatable, one "
+                                    "folder each time; letter case ignored)"))
         ->check(fileName());
     if (azimuth)
         app.add_option("--camera-azimuth-angle", options.azimuth,

@@ -145,8 +145,9 @@ int main(int argc, char** argv)
     app.add_option("--format", format, "What -o DIR gets: glb (default) or gltf")
         ->check(CLI::IsMember({"glb", "gltf"}));
     std::vector<std::string> texturePaths;
-    app.add_option("--texture-path", texturePaths,
-                   "A folder where maps are looked for after the model's own (repeatable; letter case ignored)")
+    oneValueEachTime(app.add_option("--texture-path", texturePaths,
+                                    "A folder where maps are looked for after the model's own (repeatable, one "
+                                    "folder each time; letter case ignored)"))
         ->check(fileName());
     int jobs = availableCores();
     addJobsOption(app, jobs);

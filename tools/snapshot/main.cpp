@@ -97,6 +97,8 @@ int main(int argc, char** argv)
                                    ->excludes(framesOption);
     ViewOptions view;
     addViewOptions(app, view, false);
+    app.get_option("--samples")->description(
+        "Samples a pixel, for smooth edges: 0 for none (default 4; the demonstration scene 0)");
     std::string reference;
     double referenceThreshold = 0.005;
     CLI::Option* referenceOption =
@@ -141,6 +143,15 @@ int main(int argc, char** argv)
         cli.report("bad arguments: --ref: compares one picture, not a directory's worth");
         return exitBadInput;
     }
+    // Where a difference would go, beside the picture.
+    const std::string differencePath = directoryOf(output) + stemOf(output) + ".diff.png";
+    // A reference the run would write over is gone before it is compared.
+    if (!reference.empty() && (sameFile(reference, output) || sameFile(reference, differencePath))) {
+        cli.report("bad arguments: --ref: " + reference + " is the file "
+                   + (sameFile(reference, output) ? "-o writes" : "the difference would be written to")
+                   + "; compare with a copy of it");
+        return exitBadInput;
+    }
     Picture expected;
     if (!reference.empty() && !expected.read(reference, &error)) {
         cli.report("cannot read " + reference + ": " + error);
@@ -150,11 +161,17 @@ int main(int argc, char** argv)
     const auto compared = [&](const Picture& picture) {
         if (reference.empty())
             return int(exitDone);
+        // Pictures of two sizes have no pixels to compare: what differs is the size.
+        if (picture.width != expected.width || picture.height != expected.height) {
+            cli.report(output + " is not " + reference + ": the picture is " + std::to_string(picture.width) + "x"
+                       + std::to_string(picture.height) + ", the reference " + std::to_string(expected.width) + "x"
+                       + std::to_string(expected.height));
+            return int(exitFailed);
+        }
         Picture difference;
         const double share = picture.differingShare(expected, 24, &difference);
         if (share <= referenceThreshold)
             return int(exitDone);
-        const std::string differencePath = directoryOf(output) + stemOf(output) + ".diff.png";
         std::string why;
         const bool kept = difference.savePng(differencePath, why);
         char percent[64];
@@ -197,8 +214,10 @@ int main(int argc, char** argv)
     const std::size_t modelCount = std::size_t(
         std::count_if(entries.begin(), entries.end(), [](const BatchEntry& entry) { return entry.problem.empty(); }));
     const int workers = batch ? int(std::min<std::size_t>(std::size_t(jobs), std::max<std::size_t>(modelCount, 1))) : 1;
+    // One picture is drawn here; a batch's, even with -j 1, by worker
+    // processes, so that a model that crashes its worker costs only itself.
     std::optional<OffscreenRenderer> renderer;
-    if (workers == 1) {
+    if (!batch) {
         renderer.emplace(width, height, false, samples);
         if (!renderer->valid()) {
             cli.report("no headless GL context: " + renderer->error());
@@ -256,16 +275,19 @@ int main(int argc, char** argv)
     };
     ProgressLine progress(entries.size(), batch && ProgressLine::standardErrorIsTerminal());
     BatchRunner runner(entries.size(), workers, progress,
-                       workers > 1 ? BatchRunner::Workers::processes : BatchRunner::Workers::threads);
+                       batch ? BatchRunner::Workers::processes : BatchRunner::Workers::threads);
+    // A worker killed while it writes leaves its temporary picture there.
+    runner.removeTemporariesIn({output});
     const std::vector<int> codes = runner.run(
         [&](int, std::string& why) -> BatchRunner::Task {
             if (renderer)
                 return [&](std::size_t i) { return pictureOf(i, *renderer); };
-            // The workers take the cores already: llvmpipe's own threads
+            // Several workers take the cores already: llvmpipe's own threads
             // would only hand each small scene back and forth (without them,
             // 1.4 times the pictures a second with 15 workers on 2000
-            // files). A count the user set stays.
-            ::setenv("LP_NUM_THREADS", "0", 0);
+            // files). A lone worker keeps them, and a count the user set stays.
+            if (workers > 1)
+                ::setenv("LP_NUM_THREADS", "0", 0);
             auto own = std::make_shared<OffscreenRenderer>(width, height, false, samples);
             if (!own->valid()) {
                 why = own->error();
@@ -274,7 +296,7 @@ int main(int argc, char** argv)
             return [&, own](std::size_t i) { return pictureOf(i, *own); };
         },
         [&](std::size_t i, const std::string& how) {
-            // A worker that crashed on a file takes only that file with it.
+            // A file that ended two workers fails alone; the others go on.
             BatchOutcome outcome{entries[i].problem.empty() ? int(exitFailed) : int(exitBadInput), {}, {}};
             if (entries[i].problem.empty())
                 outcome.messages.push_back(std::string(program) + ": cannot draw " + entries[i].model

@@ -30,6 +30,8 @@ int main(int argc, char** argv)
     // Turned a little, so that a box shows two sides and its top.
     view.azimuth = 30.0;
     addViewOptions(app, view);
+    // A thumbnail's own background is none at all.
+    app.get_option("--bg-color")->description("The background, R,G,B each 0 to 1 (default transparent)");
     const int parsed = cli.parse(argc, argv);
     if (parsed >= 0)
         return parsed;

@@ -1,5 +1,6 @@
 #include "kv248/platform/OutputFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,11 +12,32 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace kv248 {
 
 namespace {
+
+constexpr const char* temporaryPrefix = ".kv248-";
+constexpr std::size_t suffixLength = 6;
+constexpr const char suffixLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// The tag setTemporaryTag gave, read by every thread that makes a temporary.
+std::mutex tagLock;
+std::string& temporaryTag()
+{
+    static std::string tag;
+    return tag;
+}
+
+// ".kv248-" and the tag with its dash, as the temporaries of this process begin.
+std::string temporaryStart()
+{
+    std::lock_guard<std::mutex> guard(tagLock);
+    const std::string& tag = temporaryTag();
+    return std::string(temporaryPrefix) + (tag.empty() ? std::string() : tag + "-");
+}
 
 std::string directoryOf(const std::string& path)
 {
@@ -56,10 +78,9 @@ std::string randomSuffix()
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
     x ^= x >> 31;
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix;
-    for (int i = 0; i < 6; ++i, x /= 62)
-        suffix += letters[x % 62];
+    for (std::size_t i = 0; i < suffixLength; ++i, x /= 62)
+        suffix += suffixLetters[x % 62];
     return suffix;
 }
 
@@ -129,6 +150,45 @@ bool OutputFile::targetOf(const std::string& path, std::string& target, std::str
     }
 }
 
+void OutputFile::setTemporaryTag(const std::string& tag)
+{
+    std::string kept;
+    for (const char c : tag)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')
+            kept += c;
+    std::lock_guard<std::mutex> guard(tagLock);
+    temporaryTag() = kept;
+}
+
+std::size_t OutputFile::removeTemporaries(const std::string& directory, const std::string& tag)
+{
+    if (tag.empty())
+        return 0;
+    const std::string start = std::string(temporaryPrefix) + tag + "-";
+    const std::string folder = directory.empty() ? std::string(".") : directory;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return 0;
+    // Names first, removal after: a directory changed while it is read may
+    // list an entry twice or not at all.
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() == start.size() + suffixLength && name.compare(0, start.size(), start) == 0
+            && name.find_first_not_of(suffixLetters, start.size()) == std::string::npos)
+            found.push_back(name);
+    }
+    ::closedir(listing);
+    std::size_t removed = 0;
+    for (const std::string& name : found) {
+        const std::string path = folder + "/" + name;
+        struct stat info;
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
 OutputFile::~OutputFile()
 {
     discard();
@@ -141,7 +201,7 @@ int OutputFile::makeTemporary(const std::string& directory, std::string& error)
     // applies the umask (or the directory's default ACL) as to any new file,
     // and no thread has to change the process's umask to learn it.
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::string name = directory + "/.kv248-" + randomSuffix();
+        const std::string name = directory + "/" + temporaryStart() + randomSuffix();
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) {
             temporary_ = name;

@@ -38,8 +38,27 @@ class OutputFileSet;
 /// A target that exists and is not a regular file (a device such as
 /// /dev/null, a FIFO) is written directly and never removed or replaced; a
 /// directory is refused.
+///
+/// Temporaries are named `.kv248-XXXXXX`, or `.kv248-TAG-XXXXXX` once the
+/// process has set a tag (setTemporaryTag): a program whose worker processes
+/// tag theirs with their process id can remove what a worker killed
+/// mid-write left behind (removeTemporaries), which no destructor ran for.
 class OutputFile {
 public:
+    /// @brief Puts `tag` into the names of the temporaries this process
+    /// makes from now on (`.kv248-TAG-XXXXXX`); an empty tag, the default,
+    /// gives `.kv248-XXXXXX`. A tag holds letters, digits and dashes only
+    /// (anything else is dropped), so it can never lead out of the directory.
+    static void setTemporaryTag(const std::string& tag);
+    /// @brief Removes the temporaries tagged `tag` (setTemporaryTag) in
+    /// `directory`: regular files named `.kv248-TAG-XXXXXX`, never through a
+    /// link. Returns how many were removed.
+    ///
+    /// Only for a tag no living process uses: a file it is writing would go.
+    /// A file an OutputFileSet put aside while it committed (`...-old`) is
+    /// left alone, as it may be the only copy of what stood at a target.
+    static std::size_t removeTemporaries(const std::string& directory, const std::string& tag);
+
     /// Nothing open yet: call open or openIn.
     OutputFile() = default;
     /// Closes the stream and removes the temporary unless a commit moved it into place.
