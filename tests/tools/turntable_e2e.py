@@ -156,14 +156,16 @@ def stills_are_png_and_turntables_webp(run):
     cases = [
         (["-o", "kept.webp"], r"--output: kept\.webp does not end in \.png .*--turntable N writes a \.webp"),
         (["-o", "new.WEBP"], r"--output: new\.WEBP does not end in \.png"),
-        (["--turntable", "12", "-o", "kept.png"], r"--output: kept\.png does not end in \.webp \(the picture is a WebP file\)"),
+        (["--turntable", "12", "-o", "kept.png"],
+         r"--output: kept\.png does not end in \.webp \(the picture is a WebP file\)"),
         (["--turntable", "12", "-o", "new.gif"], r"--output: new\.gif does not end in \.webp"),
         (["--turntable", "1", "-o", "kept.webp"], r"--turntable: Value 1 not in range 2 to 3600"),
         (["--turntable", "3601", "-o", "kept.webp"], r"--turntable: Value 3601 not in range 2 to 3600"),
         (["--turntable", "many", "-o", "kept.webp"], r"--turntable"),
         (["--quality", "50", "-o", "kept.png"], r"--quality requires --turntable"),
         (["--turntable", "4", "--quality", "101", "-o", "kept.webp"], r"--quality"),
-        (["--turntable", "4", "--ref", "kept.png", "-o", "kept.webp"], r"--turntable excludes --ref|--ref excludes --turntable"),
+        (["--turntable", "4", "--ref", "kept.png", "-o", "kept.webp"],
+         r"--turntable excludes --ref|--ref excludes --turntable"),
     ]
     for arguments, reason in cases:
         code, out, err = run.snapshot(*arguments, "--model", rifle)
@@ -174,7 +176,8 @@ def stills_are_png_and_turntables_webp(run):
     for name in ("kept.webp", "kept.png"):
         with open(run.path(name), "rb") as f:
             check(f.read() == b"kept", "a refused run changed " + name)
-    check(sorted(os.listdir(run.scratch)) == ["kept.png", "kept.webp"], "a refused run wrote %s" % os.listdir(run.scratch))
+    check(sorted(os.listdir(run.scratch)) == ["kept.png", "kept.webp"],
+          "a refused run wrote %s" % os.listdir(run.scratch))
     # Several models into a name that is a turntable's file: a slip, not a directory.
     code, out, err = run.snapshot("--turntable", "4", "-o", "many.webp", rifle, rifle)
     check(code == 2 and "many.webp" in err and not os.path.exists(run.path("many.webp")),
