@@ -238,6 +238,8 @@ def main():
     parser.add_argument("--probe", required=True)
     parser.add_argument("--data", required=True)
     paths = parser.parse_args()
+    # The runs happen in a scratch directory.
+    paths.snapshot, paths.probe, paths.data = (os.path.abspath(p) for p in (paths.snapshot, paths.probe, paths.data))
     scratch = tempfile.mkdtemp(prefix="kv248-turntable-")
     try:
         CASES[paths.case](Run(paths, scratch))

@@ -163,10 +163,11 @@ bool AnimatedWebp::finish(std::string& error)
         encoder_.reset();
         return false;
     }
+    // The encoder's own copy of the frames goes before the file's bytes are
+    // copied: at most two copies of the animation are held at once.
+    encoder_.reset();
     bytes_.assign(data.bytes, data.bytes + data.size);
     WebPDataClear(&data);
-    // What the encoder kept of the frames is of no more use.
-    encoder_.reset();
     return true;
 }
 
