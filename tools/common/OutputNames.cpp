@@ -181,14 +181,15 @@ int prepareBatchDirectory(const std::string& directory, const std::string& noun,
     return exitDone;
 }
 
-bool checkPictureName(const std::string& option, const std::string& path, std::string& error)
+bool checkPictureName(const std::string& option, const std::string& path, std::string& error,
+                      const std::string& extension, const std::string& format)
 {
     struct stat info;
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
         return true;
-    if (hasExtension(path, ".png"))
+    if (hasExtension(path, extension))
         return true;
-    error = option + ": " + path + " does not end in .png (the picture is a PNG file)";
+    error = option + ": " + path + " does not end in " + extension + " (the picture is a " + format + " file)";
     return false;
 }
 

@@ -44,11 +44,13 @@ int prepareBatchDirectory(const std::string& directory, const std::string& noun,
                           const std::vector<std::string>& fileExtensions, std::string& error);
 
 /// Whether a picture may be written at `path` under its name: a regular
-/// file (there or to be made) must end in .png, in any letter case, as its
-/// bytes are PNG; a device or a FIFO (/dev/stdout) takes them whatever its
-/// name, and a directory is left to the writer to refuse. False with
-/// "--OPTION: PATH does not end in .png (...)" in `error`.
-bool checkPictureName(const std::string& option, const std::string& path, std::string& error);
+/// file (there or to be made) must end in `extension` (.png unless said,
+/// with its dot), in any letter case, as its bytes are of that `format`; a
+/// device or a FIFO (/dev/stdout) takes them whatever its name, and a
+/// directory is left to the writer to refuse. False with "--OPTION: PATH
+/// does not end in .png (the picture is a PNG file)" in `error`.
+bool checkPictureName(const std::string& option, const std::string& path, std::string& error,
+                      const std::string& extension = ".png", const std::string& format = "PNG");
 
 /// Whether `a` and `b` name one file: by device and inode when both are
 /// there (links followed, so a symbolic or hard link to a file is that

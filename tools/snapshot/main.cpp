@@ -1,6 +1,7 @@
 // kv248-snapshot: the demonstration scene, or 3DS and glTF models framed as kv248-view
-// shows them, rendered without a display and written as PNGs. Many models
-// are rendered in one process, by workers with a GL context each.
+// shows them, rendered without a display and written as PNGs, or as animated
+// WebP turntables. Many models are rendered in one process, by workers with a
+// GL context each.
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +27,10 @@
 #include "kv248/texture/Picture.h"
 #include "kv248/view/OffscreenRenderer.h"
 #include "kv248/view/OrbitCamera.h"
+#ifdef KV248_SNAPSHOT_WEBP
+#include "kv248/texture/AnimatedWebp.h"
+#include "kv248/view/Turntable.h"
+#endif
 
 namespace {
 
@@ -53,6 +58,51 @@ int drawModel(const std::string& path, const ViewOptions& view, kv248::Offscreen
     return exitDone;
 }
 
+#ifdef KV248_SNAPSHOT_WEBP
+// The turntable of `graph` from the still's camera `start`, written to
+// `output` as an animated WebP. With a model's `path`, a turn in which no
+// frame shows anything is refused as the still is, and nothing is written.
+int writeTurntable(kv248::SceneGraph& graph, const kv248::OrbitCamera& start, int frames,
+                   const kv248::AnimatedWebp::Options& options, kv248::OffscreenRenderer& renderer,
+                   const std::string& path, const std::string& output, std::string& error)
+{
+    const kv248::Turntable turntable(start, frames);
+    kv248::AnimatedWebp webp(renderer.width(), renderer.height(), options);
+    bool shown = path.empty();
+    std::string why;
+    if (!turntable.render(renderer, graph, [&](int frame, const kv248::Picture& picture) {
+            shown = shown || showsSomething(picture);
+            return webp.add(picture, turntable.durationOf(frame), why);
+        })) {
+        error = "cannot make the turntable " + output + ": " + why;
+        return exitFailed;
+    }
+    if (!shown) {
+        error = path + ": nothing to show (no face of the model covers a pixel)";
+        return exitBadInput;
+    }
+    if (!webp.save(output, why)) {
+        error = "cannot write " + output + ": " + why;
+        return exitFailed;
+    }
+    return exitDone;
+}
+
+// The turntable of the model at `path`, its warnings handed back as drawModel hands them.
+int drawTurntable(const std::string& path, const ViewOptions& view, int frames,
+                  const kv248::AnimatedWebp::Options& options, kv248::OffscreenRenderer& renderer,
+                  const std::string& output, std::vector<std::string>& warnings, std::string& error)
+{
+    const std::unique_ptr<ShownModel> shown = showModel(path, view, error);
+    if (!shown)
+        return exitBadInput;
+    warnings = shown->summary.warnings;
+    kv248::ModelScene::setUpGL(view.background);
+    return writeTurntable(shown->scene->graph(), view.camera(view.upFor(path)), frames, options, renderer, path,
+                          output, error);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,16 +110,24 @@ int main(int argc, char** argv)
     using namespace kv248;
     ToolCli cli(program,
                 "Renders the demonstration scene, or 3DS and glTF models framed and lit as kv248-view shows them, "
-                "without a display, and writes PNG pictures.",
+                "without a display, and writes PNG pictures, or animated WebP turntables.",
                 "With no model, the picture is the demonstration scene. One model gives the picture -o names, a "
                 "name ending in .png; several models, or a directory (its .3ds, .glb and .gltf files in name order; "
                 "with -r, its subdirectories' too), give one picture each, MODEL.png in the directory -o names "
                 "(made when missing; a trailing slash, -o DIR/, marks a directory for one model too), with a "
                 "progress line for each and a summary. -j N draws N models at once, each worker with a GL context of "
                 "its own; the pictures and the lines are the same for any N.\n"
+#ifdef KV248_SNAPSHOT_WEBP
+                "--turntable N writes an animated WebP instead (-o names a .webp; MODEL.webp in a directory): N "
+                "frames once around the model, the first as the still, one turn in 4 seconds, looping.\n"
+#endif
                 "Examples:\n"
                 "  kv248-snapshot --model jeep1.3ds -o jeep1.png\n"
-                "  kv248-snapshot -o pictures/ models/*.3ds\n");
+                "  kv248-snapshot -o pictures/ models/*.3ds\n"
+#ifdef KV248_SNAPSHOT_WEBP
+                "  kv248-snapshot --turntable 36 --model jeep1.3ds -o jeep1.webp\n"
+#endif
+    );
     CLI::App& app = cli.app();
     std::string model;
     std::vector<std::string> models;
@@ -82,7 +140,7 @@ int main(int argc, char** argv)
     app.add_option("models", models, "3DS or glTF models, or directories of them")->check(nonEmpty());
     Listing listing;
     app.add_flag("-r,--recursive", listing.recursive, "Take the models of directories' subdirectories too");
-    app.add_option("-o,--output", output, "The PNG to write, or the directory for several")
+    app.add_option("-o,--output", output, "The PNG to write (with --turntable, the WebP), or the directory for several")
         ->required()
         ->check(fileName());
     app.add_option("--size", size, "Picture size, each side 1 to 4096 (default 256x256)")->check(pictureSize(maxSide));
@@ -117,6 +175,22 @@ int main(int argc, char** argv)
         ->excludes(angleOption);
     int jobs = availableCores();
     addJobsOption(app, jobs);
+    // 0: a still picture.
+    int turntableFrames = 0;
+#ifdef KV248_SNAPSHOT_WEBP
+    kv248::AnimatedWebp::Options webpOptions;
+    CLI::Option* turntableOption =
+        app.add_option("--turntable", turntableFrames,
+                       "An animated WebP of N frames, 2 to 3600, once around in the viewer's direction from the "
+                       "still's view (--frames or --angle place the first), one turn in 4 seconds; lossless unless "
+                       "--quality")
+            ->check(CLI::Range(Turntable::minFrames, Turntable::maxFrames))
+            ->excludes(referenceOption);
+    double quality = 0.0;
+    app.add_option("--quality", quality, "The turntable's frames lossy, at quality 0 (smallest) to 100 (best)")
+        ->check(finiteNumber() & CLI::Range(0.0, 100.0))
+        ->needs(turntableOption);
+#endif
     const int parsed = cli.parse(argc, argv);
     if (parsed >= 0)
         return parsed;
@@ -125,6 +199,14 @@ int main(int argc, char** argv)
     int height = 0;
     parsePictureSize(size, maxSide, width, height);
     view.azimuth = app.count("--angle") || app.count("--camera-azimuth-angle") ? angle : double(frames - 1);
+#ifdef KV248_SNAPSHOT_WEBP
+    if (app.count("--quality")) {
+        webpOptions.lossless = false;
+        webpOptions.quality = float(quality);
+    }
+#endif
+    // A still is a PNG; a turntable an animated WebP.
+    const std::string extension = turntableFrames > 0 ? ".webp" : ".png";
 
     std::vector<std::string> names = models;
     if (!model.empty())
@@ -135,7 +217,10 @@ int main(int argc, char** argv)
     const bool batch = !names.empty()
                        && (names.size() > 1 || isDirectory(names[0]) || isDirectory(output) || output.back() == '/');
     std::string error;
-    if (!batch && !checkPictureName("--output", output, error)) {
+    if (!batch
+        && !checkPictureName("--output", output, error, extension, turntableFrames > 0 ? "WebP" : "PNG")) {
+        if (turntableFrames == 0 && hasExtension(output, ".webp"))
+            error += "; --turntable N writes a .webp";
         cli.report("bad arguments: " + error);
         return exitBadInput;
     }
@@ -193,7 +278,7 @@ int main(int argc, char** argv)
     // Every picture's name is fixed before any is drawn.
     std::vector<std::string> pictures(entries.size(), output);
     if (batch) {
-        const int prepared = prepareBatchDirectory(output, "pictures", {".png"}, error);
+        const int prepared = prepareBatchDirectory(output, "pictures", {".png", ".webp"}, error);
         if (prepared != exitDone) {
             cli.report(error);
             return prepared;
@@ -201,7 +286,7 @@ int main(int argc, char** argv)
         std::set<std::string> used;
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (entries[i].problem.empty())
-                pictures[i] = batchOutputName(output, entries[i].model, ".png", used);
+                pictures[i] = batchOutputName(output, entries[i].model, extension, used);
     }
 
     // The demonstration scene as its window shows it, without smoothing,
@@ -232,6 +317,15 @@ int main(int argc, char** argv)
         // Seen straight on, as its own frames see it, unless asked otherwise.
         if (!app.count("--camera-elevation-angle"))
             view.elevation = 0.0;
+#ifdef KV248_SNAPSHOT_WEBP
+        if (turntableFrames > 0) {
+            const int code =
+                writeTurntable(*app::sg, view.camera(), turntableFrames, webpOptions, *renderer, {}, output, error);
+            if (code != exitDone)
+                cli.report(error);
+            return code;
+        }
+#endif
         const Picture picture = renderer->render(*app::sg, view.camera());
         if (!picture.savePng(output, error)) {
             cli.report("cannot write " + output + ": " + error);
@@ -257,10 +351,16 @@ int main(int argc, char** argv)
             Picture pixels;
             std::vector<std::string> warnings;
             std::string why;
-            outcome.code = drawModel(entry.model, view, drawer, pixels, warnings, why);
+#ifdef KV248_SNAPSHOT_WEBP
+            if (turntableFrames > 0)
+                outcome.code = drawTurntable(entry.model, view, turntableFrames, webpOptions, drawer, pictures[i],
+                                             warnings, why);
+            else
+#endif
+                outcome.code = drawModel(entry.model, view, drawer, pixels, warnings, why);
             for (const std::string& warning : warnings)
                 outcome.messages.push_back(std::string(program) + ": " + entry.model + ": " + warning);
-            if (outcome.code == exitDone && !pixels.savePng(pictures[i], why)) {
+            if (outcome.code == exitDone && turntableFrames == 0 && !pixels.savePng(pictures[i], why)) {
                 why = "cannot write " + pictures[i] + ": " + why;
                 outcome.code = exitFailed;
             }
