@@ -20,7 +20,7 @@
 
 #include "ModelFile.h"
 #include "ToolCli.h"
-#include "kv248/model/Model3dsFile.h"
+#include "kv248/model/ModelReader.h"
 #include "kv248/model/PreparedModel.h"
 #include "kv248/platform/FileOpen.h"
 #include "kv248/platform/OutputFile.h"
@@ -144,16 +144,20 @@ bool readRegularFile(const std::string& path, std::vector<unsigned char>& bytes,
 /// the viewer could show. PNG and JPEG files go across as they are, once
 /// they decode (a map that does not decode shows nothing in the viewer
 /// either); every other image as a PNG of its pixels (Picture: a TGA stored
-/// top row first is turned upright).
-bool encodeMap(const std::string& path, EncodedImage& image)
+/// top row first is turned upright). `decoded`, when given, is the map's
+/// picture decoded already (readModel's), which is not decoded again.
+bool encodeMap(const std::string& path, const Picture* decoded, EncodedImage& image)
 {
+    if (decoded != nullptr && decoded->empty())
+        return false;
     std::vector<unsigned char> bytes;
     // As large as an image file may be for the readers (1 GiB): a map is read whole.
     if (!readRegularFile(path, bytes, std::uint64_t(1) << 30))
         return false;
-    Picture picture;
-    if (!picture.read(bytes.data(), bytes.size(), path))
+    Picture own;
+    if (decoded == nullptr && !own.read(bytes.data(), bytes.size(), path))
         return false;
+    const Picture& picture = decoded != nullptr ? *decoded : own;
     const auto starts = [&](const char* signature, std::size_t length) {
         return bytes.size() >= length && std::memcmp(bytes.data(), signature, length) == 0;
     };
@@ -356,17 +360,31 @@ private:
 
     void addMaterials()
     {
+        // One image per map file: per picture where the maps were decoded
+        // (readModel shares one among every name of a file), else per path.
         std::map<std::string, int> imageOf;
+        std::map<const Picture*, int> imageOfPicture;
         for (std::size_t i = 0; i < model_.materials.size(); ++i) {
             const PreparedModel::Material& material = model_.materials[i];
+            const Picture* picture = material.map.picture.get();
             int texture = -1;
             if (!material.map.path.empty()) {
-                auto known = imageOf.find(material.map.path);
-                if (known == imageOf.end())
-                    known = imageOf.emplace(material.map.path, addImage(material.map.path)).first;
-                if (known->second >= 0)
-                    texture = addTexture(known->second, material.map.repeat);
-                else
+                int image = -1;
+                if (picture != nullptr) {
+                    auto known = imageOfPicture.find(picture);
+                    if (known == imageOfPicture.end())
+                        known = imageOfPicture.emplace(picture, addImage(material.map.path, picture)).first;
+                    image = known->second;
+                } else {
+                    auto known = imageOf.find(material.map.path);
+                    if (known == imageOf.end())
+                        known = imageOf.emplace(material.map.path, addImage(material.map.path, nullptr)).first;
+                    image = known->second;
+                }
+                if (image >= 0)
+                    texture = addTexture(image, material.map.repeat);
+                else if (picture == nullptr || !picture->empty())
+                    // A picture that did not decode was told of by the read.
                     warnings_.push_back(material.unreadableMapWarning());
             }
             textureOf_.push_back(texture);
@@ -400,10 +418,10 @@ private:
         return copy->second;
     }
 
-    int addImage(const std::string& path)
+    int addImage(const std::string& path, const Picture* decoded)
     {
         EncodedImage encoded;
-        if (!encodeMap(path, encoded))
+        if (!encodeMap(path, decoded, encoded))
             return -1;
         tinygltf::Image image;
         image.name = utf8Of(stemOf(path));
@@ -570,15 +588,15 @@ int convertModel(const std::string& input, const std::string& output, GltfForm f
                  std::vector<std::string>& warnings, std::string& error, std::set<std::string>* taken,
                  const std::vector<std::string>& mapFolders)
 {
-    Model3dsFile file;
-    PreparedModel prepared;
-    if (!readModelFile(input, file, error))
+    ReadModel model;
+    if (!readModel(input, mapFolders, model, error, "convert"))
         return exitBadInput;
-    prepared = PreparedModel(file, mapFolders);
-    if (prepared.triangleCount() == 0) {
-        error = input + ": no triangles to convert (not a 3DS file, or no mesh in it)";
+    // glTF files are what this writes: one read as such is not converted.
+    if (model.format == ModelFormat::gltf) {
+        error = input + ": a glTF file; only 3DS files are read here";
         return exitBadInput;
     }
+    const PreparedModel& prepared = model.prepared;
     warnings.insert(warnings.end(), prepared.warnings.begin(), prepared.warnings.end());
     return writeGltf(prepared, output, form, warnings, error, taken) ? exitDone : exitFailed;
 }

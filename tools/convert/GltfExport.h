@@ -71,9 +71,11 @@ bool writeGltf(const PreparedModel& model, const std::string& path, GltfForm for
                std::vector<std::string>& warnings, std::string& error, std::set<std::string>* taken = nullptr);
 
 /// The whole conversion of one 3DS file, as kv248-convert does it, read
-/// exactly as named and without GL (Model3dsFile). Returns exitDone,
-/// exitBadInput with "cannot open IN: why" or "IN: no triangles to convert
-/// (not a 3DS file, or no mesh in it)" (nothing written then), or exitFailed
+/// exactly as named and without GL (readModel). Returns exitDone,
+/// exitBadInput with readModel's line ("cannot open IN: why", "IN: no
+/// triangles to convert (not a 3DS file, or no mesh in it)"...) or, for a
+/// file whose bytes are glTF, "IN: a glTF file; only 3DS files are read
+/// here" (nothing written then), or exitFailed
 /// with "cannot write OUT: why". `taken` is writeGltf's; maps are looked for
 /// beside the model, then in `mapFolders`.
 int convertModel(const std::string& input, const std::string& output, GltfForm form,
