@@ -274,10 +274,12 @@ bool readModel(const std::string& path, const std::vector<std::string>& mapFolde
     LookupScope scope;
     const bool read = isPipe(path) ? readPipe(path, mapFolders, budget, model, error, use)
                                    : readRegularFile(path, mapFolders, budget, model, error, use);
+    model.budget = budget;
     if (!read) {
         const ModelFormat format = model.format;
         model = ReadModel();
         model.format = format;
+        model.budget = budget;
     }
     return read;
 }
@@ -309,10 +311,12 @@ bool readModel(const unsigned char* data, std::size_t size, const std::string& d
         file.directoryPrefix = directoryPrefix;
         read = prepareThreeDs(file, mapFolders, name, budget, model, error, use);
     }
+    model.budget = budget;
     if (!read) {
         const ModelFormat format = model.format;
         model = ReadModel();
         model.format = format;
+        model.budget = budget;
     }
     return read;
 }

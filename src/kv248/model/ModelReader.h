@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kv248/model/LoadBudget.h"
 #include "kv248/model/ModelSummary.h"
 #include "kv248/model/PreparedModel.h"
 
@@ -30,6 +31,10 @@ struct ReadModel {
     /// drawn (a map shows when its picture has pixels) and the load's
     /// warnings, which are also `prepared.warnings`.
     ModelSummary summary;
+    /// @brief What the load spent, as it stood when the load ended: the bytes
+    /// read (the model and each distinct map file once), the elements and
+    /// the decoded pictures' bytes.
+    LoadBudget budget;
 };
 
 /// Whether this build reads glTF (the library was made with tinygltf).
