@@ -370,8 +370,8 @@ struct Group {
 /// Builds the mesh from its source faces and the groups that draw them.
 /// False, building nothing, when `budget` cannot take what the mesh would
 /// make: a vertex per drawn corner at most, and a triangle per drawn face.
-bool buildMesh(PreparedModel::Mesh& out, const Model_3DS::Mesh& mesh, const std::vector<SourceFace>& faces, bool byAngle,
-               const std::vector<Group>& groups, bool everyFace, const PreparedModel& model,
+bool buildMesh(PreparedModel::Mesh& out, const Model_3DS::Mesh& mesh, const std::vector<SourceFace>& faces,
+               bool byAngle, const std::vector<Group>& groups, bool everyFace, const PreparedModel& model,
                const std::vector<UvTransform>& transforms, LoadBudget* budget)
 {
     const std::size_t vertexCount = std::size_t(std::max(0, mesh.vertexCount));

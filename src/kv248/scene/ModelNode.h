@@ -50,9 +50,10 @@ namespace kv248 {
 ///
 /// GL textures: one per picture a map holds (readModel decodes every map
 /// file it finds, one picture per file; a glTF file may hold its images),
-/// uploaded as it is, and one per map file of a model prepared without
-/// the door, decoded here with Picture (so a TGA stored top row first shows
-/// upright); made when the node is built, which needs a current GL context; the node deletes them when destroyed, which must then happen
+/// uploaded as it is, and one per map file of a model prepared without the
+/// door, decoded here with Picture (so a TGA stored top row first shows
+/// upright); made when the node is built, which needs a current GL
+/// context. The node deletes them when destroyed, which must then happen
 /// while a context that shares them is current.
 class ModelNode : public SceneObject, public Placement {
 public:
