@@ -58,7 +58,7 @@ void modelScene(benchmark::State& state, const std::string& path)
     kv248::ModelScene::setUpGL();
     kv248::app::sg = &shown->scene->graph();
     double vertices = 0;
-    for (const kv248::tools::ModelSummary::Object& object : shown->summary.objects)
+    for (const kv248::ModelSummary::Object& object : shown->summary.objects)
         vertices += double(object.vertices);
     state.counters["vertices"] = vertices;
     state.counters["triangles"] = double(shown->summary.triangles);

@@ -1,6 +1,7 @@
-// Any bytes, read as a 3DS file by Model3dsFile::read, prepared
-// (PreparedModel) and drawn by a ModelNode in a real GL context, its maps
-// found in a private directory, then checked for what a drawing or a
+// Any bytes, read through the one door (readModel: a 3DS file read by
+// Model3dsFile, prepared by PreparedModel, its maps decoded under the load's
+// budget) and drawn by a ModelNode in a real GL context, its maps found in a
+// private directory, then checked for what a drawing or a
 // conversion relies on: a peak heap linear in the input, arrays of the
 // sizes their counts give, indices inside their mesh, primitives that split
 // the indices (opaque ones first) as the file's face groups say, unit
@@ -15,12 +16,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AllocationCounter.h"
 #include "HarnessFailure.h"
 #include "MapDirectory.h"
 #include "kv248/model/Model3dsFile.h"
+#include "kv248/model/ModelReader.h"
 #include "kv248/model/PreparedModel.h"
 #include "kv248/scene/ModelNode.h"
 #include "kv248/view/HeadlessGLContext.h"
@@ -252,13 +255,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GLint depthBefore = 0;
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthBefore);
 
-    Model3dsFile file;
     std::int64_t peak = 0;
     {
         kv248::instrument::PeakAllocationScope scope;
-        file.read(data, size);
-        file.directoryPrefix = h.maps.prefix;
-        kv248::ModelNode node{PreparedModel(file)};
+        kv248::ReadModel model;
+        std::string why;
+        const bool read = kv248::readModel(data, size, h.maps.prefix, {}, "input", model, why);
+        if (read != why.empty() || (!read && !model.prepared.meshes.empty()))
+            fail("the door says %s with \"%s\" and %zu meshes", read ? "yes" : "no", why.c_str(),
+                 model.prepared.meshes.size());
+        const bool threeDs = model.format == kv248::ModelFormat::threeDs;
+        kv248::ModelNode node{std::move(model.prepared)};
         frame(node.bounds());
         node.render(0.0f);
         // The draw reads the node's client arrays: finish it while they exist.
@@ -281,7 +288,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("%lld bytes at the peak for an input of %zu bytes with %zu materials and %zu objects (bound %lld)",
                  static_cast<long long>(peak), size, prepared.materials.size(), prepared.meshes.size(),
                  static_cast<long long>(bound));
-        checkModel(prepared, file);
+        // What the door made is what the 3DS reader holds, read again
+        // outside the bound (a refused file has nothing).
+        if (read && threeDs) {
+            Model3dsFile file;
+            file.read(data, size);
+            checkModel(prepared, file);
+        }
     }
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)

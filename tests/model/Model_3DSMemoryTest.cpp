@@ -4,11 +4,13 @@
 // cost, which their ceilings bound.
 #include "kv248/model/Model_3DS.h"
 
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
+#include "GLRecorder.h"
 #include "Model3dsTestSupport.h"
 
 namespace kv248::test {
@@ -121,6 +123,59 @@ TEST_F(Model3dsCeilings, keepTheFirstMaterialsAndObjects)
     EXPECT_EQ(model->materials.back().name, "m" + std::to_string(Model_3DS::maxMaterials - 1));
     EXPECT_EQ(model->meshes.back().name, "o" + std::to_string(Model_3DS::maxObjects - 1));
     EXPECT_EQ(model->meshes[0].faceGroups[0].materialIndex, model->materialCount);
+}
+
+// One map named again and again: Load loads it at each occurrence (the
+// last one kept, as documented), and each texture a later one replaces is
+// deleted at once, so that what it holds does not grow with the names.
+class Model3dsManyMapNames : public Model3dsTest {
+protected:
+    /// One material naming map.tga in `names` map-name chunks of one map chunk, and a square drawn with it.
+    std::string write(int names, int side)
+    {
+        dir.write("map.tga", solidTga(side, side, 200, 100, 50));
+        Chunk map(0xA200);
+        for (int i = 0; i < names; ++i)
+            map.add(Chunk(0xA300).str("map.tga"));
+        return dir.write("names.3ds",
+                         modelFile({material({materialName("m"), map}),
+                                    object("o", {triMesh({vertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
+                                                          faceList({{0, 1, 2}}, {faceGroup("m", {0})})})})}));
+    }
+};
+
+TEST_F(Model3dsManyMapNames, eachOccurrenceIsUploadedAndTheOneItReplacesDeleted)
+{
+    std::string path = write(300, 4);
+    GLRecorder recorder;
+    Model_3DS model;
+    model.Load(path.data());
+    EXPECT_EQ(recorder.count("glGenTextures"), 300u);
+    EXPECT_EQ(recorder.count("gluBuild2DMipmaps"), 300u);
+    EXPECT_EQ(recorder.count("glDeleteTextures"), 299u);
+    // The last one is the material's.
+    const std::vector<GLCall> deleted = recorder.named("glDeleteTextures");
+    ASSERT_FALSE(deleted.empty());
+    EXPECT_NE(model.materials[0].texture.texture, 0u);
+}
+
+TEST_F(Model3dsManyMapNames, twentyThousandNamesHoldNoMoreThanOne)
+{
+    // 20,000 names of a 64 × 64 map: some 16 KB of texture and mipmaps each,
+    // which, kept, would pass the bound many times over.
+    std::string path = write(20000, 64);
+    const std::int64_t fileBytes =
+        static_cast<std::int64_t>(std::filesystem::file_size(path) + std::filesystem::file_size(dir.path() / "map.tga"));
+    Model_3DS model;
+    std::int64_t peak = 0;
+    {
+        PeakAllocationScope scope;
+        model.Load(path.data());
+        peak = scope.peakBytes();
+    }
+    EXPECT_EQ(model.materialCount, 1);
+    EXPECT_NE(model.materials[0].texture.texture, 0u);
+    EXPECT_LE(peak, (std::int64_t(256) << 20) + 64 * fileBytes) << fileBytes << " bytes of files";
 }
 
 } // namespace

@@ -18,8 +18,10 @@
 #include "ChunkWriter.h"
 #include "FlatView.h"
 #include "GLTest.h"
+#include "ModelBytes.h"
 #include "PictureBaseline.h"
 #include "TestFiles.h"
+#include "kv248/model/ModelReader.h"
 #include "kv248/scene/AxesNode.h"
 #include "kv248/scene/BoundsNode.h"
 #include "kv248/scene/GridNode.h"
@@ -73,6 +75,54 @@ TEST_F(ModelNodeTest, aMapStoredTopRowFirstStandsUpright)
         EXPECT_EQ(bottom[0], topFirst ? 0 : 255);
         EXPECT_EQ(bottom[2], topFirst ? 255 : 0);
     }
+}
+
+TEST_F(ModelNodeTest, anyModelFileByItsPathDrawsAndOneOfNoKnownFormatSaysSo)
+{
+    struct Row {
+        const char* name;
+        const char* file;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Row rows[] = {
+        {"glb", "triangle.glb", triangleGlb()},
+        {"glbNamed3ds", "triangle.3ds", triangleGlb()},
+        {"gltfText", "triangle.dat", triangleGltfText()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string path = dir.write(row.file, row.bytes);
+        ModelNode node(path);
+        if (!readsGltf()) {
+            EXPECT_TRUE(node.prepared().meshes.empty());
+            ASSERT_EQ(node.warnings().size(), 1u);
+            EXPECT_EQ(node.warnings()[0], "cannot read " + path
+                                              + ": glTF files are not read by this build (it was made without tinygltf)");
+            continue;
+        }
+        EXPECT_TRUE(node.warnings().empty());
+        ASSERT_EQ(node.prepared().triangleCount(), 1);
+        // Unlit, the triangle shows its base colour where it lies in the flat view.
+        lookFlat();
+        node.lit = false;
+        node.render(0.0f);
+        const Frame frame(gl());
+        const Rgb inside = frame.at(px(0.0), px(-0.5));
+        EXPECT_GT(inside.r, 200);
+        EXPECT_LT(inside.g, 40);
+        EXPECT_LT(inside.b, 40);
+        const Rgb outside = frame.at(px(1.5), px(1.5));
+        EXPECT_EQ(outside.r + outside.g + outside.b, 0);
+    }
+    TempDir dir;
+    const std::string notes = dir.write("notes.txt", {'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'd', 'e', 'l'});
+    ModelNode node(notes);
+    EXPECT_TRUE(node.prepared().meshes.empty());
+    EXPECT_EQ(node.warnings(), std::vector<std::string>{notes + ": no triangles to show (not a 3DS file, or no mesh in it)"});
+    lookFlat();
+    node.render(0.0f);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 // The drawing options, each alone, all at once, and with the normals left out.

@@ -147,9 +147,9 @@ TEST_F(ModelSceneTest, mapsShowAndAMapThatDoesNotLoadIsToldAndLeavesTheFacesUnte
                   std::string::npos)
             << describeModel("cube", *summary);
         // What --info tells without GL is what the drawing shows.
-        LoadedModel loaded;
-        ASSERT_TRUE(readShowableModel(row.path, {}, loaded, error)) << error;
-        const ModelSummary withoutGL = summariseModel(loaded.objects, loaded.prepared);
+        ReadModel loaded;
+        ASSERT_TRUE(readModel(row.path, {}, loaded, error)) << error;
+        const ModelSummary& withoutGL = loaded.summary;
         EXPECT_EQ(withoutGL.warnings, summary->warnings);
         EXPECT_EQ(describeModel("cube", withoutGL), describeModel("cube", *summary));
         app::drawGLScene(30.0f);

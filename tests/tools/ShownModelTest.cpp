@@ -58,9 +58,9 @@ TEST_F(ShownModelTest, aGltfSuffixInAnyCaseIsReadAsGltfWhereTheToolsReadIt)
         SCOPED_TRACE(name);
         const std::string path = write(name, triangle);
         ASSERT_EQ(modelFormatOf(path), ModelFormat::gltf);
-        LoadedModel model;
+        ReadModel model;
         std::string error;
-        const bool read = readShowableModel(path, {}, model, error);
+        const bool read = readModel(path, {}, model, error);
         if (!readsGltf()) {
             EXPECT_FALSE(read);
             EXPECT_EQ(error, "cannot read " + path + ": glTF files are not read by this build (it was made without "
@@ -69,11 +69,12 @@ TEST_F(ShownModelTest, aGltfSuffixInAnyCaseIsReadAsGltfWhereTheToolsReadIt)
         }
         ASSERT_TRUE(read) << error;
         EXPECT_EQ(model.prepared.triangleCount(), 1);
-        ASSERT_EQ(model.objects.size(), 1u);
-        EXPECT_EQ(model.objects[0].name, "tri");
-        EXPECT_EQ(model.objects[0].vertices, 3);
-        EXPECT_EQ(model.objects[0].faces, 1);
-        const std::string told = describeModel("triangle", summariseModel(model.objects, model.prepared));
+        const std::vector<ModelSummary::Object>& objects = model.summary.objects;
+        ASSERT_EQ(objects.size(), 1u);
+        EXPECT_EQ(objects[0].name, "tri");
+        EXPECT_EQ(objects[0].vertices, 3);
+        EXPECT_EQ(objects[0].faces, 1);
+        const std::string told = describeModel("triangle", model.summary);
         EXPECT_EQ(told.substr(0, told.find('\n')), "triangle: 1 object, 3 vertices, 1 face, 0 materials");
     }
 }
@@ -88,8 +89,8 @@ TEST_F(ShownModelTest, whatDoesNotReadAsAModelIsOneLine)
         std::string reason; // after "PATH: ", or "cannot read PATH: " with "read"
     };
     const Row rows[] = {
-        // The suffix decides: glTF bytes in a .3ds are no 3DS file.
-        {"gltfNamed3ds", "triangle.3ds", triangle, "no triangles to show (not a 3DS file, or no mesh in it)"},
+        // Bytes of no known format are read as 3DS, which finds nothing in them.
+        {"nothingNamed3ds", "nothing.3ds", "not a model at all", "no triangles to show (not a 3DS file, or no mesh in it)"},
         {"noMesh", "empty.gltf", noScene, "no triangles to show (no triangle mesh in its scene)"},
         {"notJson", "broken.gltf", "{\"asset\": [", "read"},
         {"truncatedBinary", "cut.glb", std::string("glTF\x02\0\0\0", 8), "read"},
@@ -97,9 +98,9 @@ TEST_F(ShownModelTest, whatDoesNotReadAsAModelIsOneLine)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string path = write(row.file, row.contents);
-        LoadedModel model;
+        ReadModel model;
         std::string error;
-        EXPECT_FALSE(readShowableModel(path, {}, model, error));
+        EXPECT_FALSE(readModel(path, {}, model, error));
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         if (modelFormatOf(path) == ModelFormat::gltf && !readsGltf())
             EXPECT_EQ(error.rfind("cannot read " + path + ": glTF files are not read by this build", 0), 0u) << error;

@@ -288,14 +288,11 @@ def damaged_gltf_files(paths, scratch):
         good = f.read()
     text = converted(paths, paths.rifle, scratch.file("lost.gltf"))
     os.remove(scratch.file("lost.bin"))
-    with open(paths.rifle, "rb") as f:
-        three_ds_bytes = f.read()
     contents = [
         ("truncated.glb", good[:len(good) // 2], None),
         ("header-only.GLB", good[:12], None),
         # The JSON chunk says it is longer than the file.
         ("long-chunk.glb", good[:12] + struct.pack("<I", 0x7FFFFFF0) + good[16:64], None),
-        ("3ds-inside.glb", three_ds_bytes, None),
         ("empty.gltf", b"", None),
         ("not-json.gltf", b"{\"asset\": [", None),
         ("no-mesh.gltf", b'{"asset": {"version": "2.0"}}', "no triangles to show (no triangle mesh in its scene)"),

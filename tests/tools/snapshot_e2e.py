@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_fixtures import harness  # noqa: E402
 from e2e_fixtures import (  # noqa: E402
     Change, DISPLAY, Failure, MISSING_MAP, ModelPicture, NO_TRIANGLES, SIDE_ON, SIZE, Scene,
-    Scratch, Skip, WAIT, bad_arguments, composited, damaged_gltf_files, expect_failure,
+    Scratch, Skip, WAIT, bad_arguments, composited, converted, damaged_gltf_files, expect_failure,
     framed_near, main, model_tree, on_the_model, read_png, refusal, run_for_failure, snapshot,
     three_ds, traced_env, without_display
 )
@@ -644,6 +644,33 @@ def snapshot_damaged_gltf_is_refused_in_one_line(paths):
                     raise Failure("%s: %s" % (" ".join(command), failure))
                 if os.path.exists(out):
                     raise Failure("%s wrote a picture" % " ".join(command))
+
+
+def snapshot_models_are_read_by_their_content(paths):
+    """The bytes choose the reader, not the name: a 3DS file named .glb and
+    a .glb named .3ds or .dat are drawn as the rifle, in the snapshot and
+    the thumbnailer, and kv248-view --info lists them."""
+    with Scratch() as scratch:
+        glb = converted(paths, paths.rifle, scratch.file("rifle.glb"))
+        renamed = [scratch.file("3ds-inside.glb"), scratch.file("glb-inside.3ds"), scratch.file("glb-inside.dat")]
+        shutil.copy(paths.rifle, renamed[0])
+        shutil.copy(glb, renamed[1])
+        shutil.copy(glb, renamed[2])
+        for path in renamed:
+            for command, out, channels in (
+                    ([paths.snapshot, "--model", path, "-o", scratch.file("shot.png")], "shot.png", 3),
+                    ([paths.thumbnailer, "-s", "64", path, scratch.file("thumb.png")], "thumb.png", 4)):
+                result = run_for_failure(command, without_display())
+                if result.returncode != 0:
+                    raise Failure("%s: exit code %d, %r" % (" ".join(command), result.returncode, result.stderr))
+                picture = read_png(scratch.file(out), channels)
+                shown = ModelPicture(*(composited(*picture) if channels == 4 else picture))
+                if not shown.framed():
+                    raise Failure("%s: the model is not in the picture" % " ".join(command))
+                os.remove(scratch.file(out))
+            result = run_for_failure([paths.view, "--info", path], without_display())
+            if result.returncode != 0 or b"object" not in result.stdout:
+                raise Failure("kv248-view --info %s: exit code %d, %r" % (path, result.returncode, result.stdout))
 
 
 def snapshot_recursive_batches_walk_subdirectories(paths):

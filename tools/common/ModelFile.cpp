@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "kv248/model/Model3dsFile.h"
 #include "kv248/platform/FileOpen.h"
 #include "kv248/platform/PathNames.h"
 
@@ -24,15 +23,6 @@ namespace kv248::tools {
 ModelFormat modelFormatOf(const std::string& path)
 {
     return hasExtension(path, ".glb") || hasExtension(path, ".gltf") ? ModelFormat::gltf : ModelFormat::threeDs;
-}
-
-bool readsGltf()
-{
-#ifdef KV248_TOOLS_READ_GLTF
-    return true;
-#else
-    return false;
-#endif
 }
 
 bool isPipe(const std::string& path)
@@ -188,29 +178,6 @@ std::vector<BatchEntry> listBatch(const std::vector<std::string>& names, const L
             entries.push_back({{}, name, std::move(problem)});
     }
     return entries;
-}
-
-bool readModelFile(const std::string& path, Model3dsFile& file, std::string& error)
-{
-    std::string why;
-    if (!isPipe(path)) {
-        if (file.read(path, &why))
-            return true;
-        error = "cannot open " + path + ": " + why;
-        return false;
-    }
-    // A stream the user chose: its open waits for a writer, and it is read
-    // no further than its first chunk says.
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
-    if (!stream) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool read = file.read(stream, &why);
-    std::fclose(stream);
-    if (!read)
-        error = "cannot read " + path + ": " + why;
-    return read;
 }
 
 } // namespace kv248::tools

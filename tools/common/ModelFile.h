@@ -1,31 +1,18 @@
 /// @file
-/// @brief The model files a user names: checked without blocking, listed from directories, and read as given.
+/// @brief The model files a user names: checked without blocking and listed from directories.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace kv248 {
-class Model3dsFile;
-} // namespace kv248
+#include "kv248/model/ModelReader.h"
 
 namespace kv248::tools {
 
-/// The file formats the tools read.
-enum class ModelFormat {
-    threeDs, ///< a 3D Studio file
-    gltf,    ///< a glTF 2.0 file, binary (.glb) or JSON (.gltf)
-};
-
-/// The format of the file at `path`, told by its name alone: glTF for a
-/// name ending in .glb or .gltf in any letter case, 3DS for any other (a
-/// .3ds, and a pipe or a name without a known suffix, as before glTF was
-/// read).
+/// The format a file's name gives, for choosing which files a folder
+/// stands for: glTF for a name ending in .glb or .gltf in any letter case,
+/// 3DS for any other. (readModel reads a file by its bytes.)
 ModelFormat modelFormatOf(const std::string& path);
-
-/// Whether these tools were built able to read glTF (with tinygltf). Without
-/// it, a glTF file is refused with one line when it is read.
-bool readsGltf();
 
 /// Whether `path` can be shown as a model, told without opening anything
 /// that could block: a regular file that can be opened for reading, or a
@@ -78,12 +65,5 @@ struct BatchEntry {
 /// with each name that gives no model in its place, so that progress lines
 /// and the summary count the same entries.
 std::vector<BatchEntry> listBatch(const std::vector<std::string>& names, const Listing& listing = {});
-
-/// Reads the 3DS model the user named, exactly as named: a regular file, or a
-/// pipe (a FIFO, /dev/stdin, <(...)), which is read as a stream the user
-/// chose, up to the end of its first chunk; a FIFO's open waits for its
-/// writer. Maps of a piped model are not found: it has no directory of its
-/// own. False with "cannot open PATH: why" or "cannot read PATH: why".
-bool readModelFile(const std::string& path, Model3dsFile& file, std::string& error);
 
 } // namespace kv248::tools

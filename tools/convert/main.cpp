@@ -16,7 +16,7 @@
 #include "ProgressLine.h"
 #include "ToolCli.h"
 #include "kv248/model/GltfWriter.h"
-#include "kv248/model/Model3dsFile.h"
+#include "kv248/model/ModelReader.h"
 #include "kv248/model/PreparedModel.h"
 #include "kv248/platform/PathNames.h"
 
@@ -31,24 +31,26 @@ using kv248::GltfForm;
 
 constexpr const char* program = "kv248-convert";
 
-// One 3DS file, read exactly as named and without GL, written as glTF.
-// exitBadInput with "cannot open IN: why" or "IN: no triangles to convert
-// (...)" (nothing written then: glTF has no valid form for an empty
-// buffer), exitFailed with the writer's "cannot write OUT: why". `taken` is
+// One 3DS file, read exactly as named and without GL (readModel), written
+// as glTF. exitBadInput with readModel's line ("cannot open IN: why", "IN:
+// no triangles to convert (...)") or, for a file whose bytes are glTF, "IN:
+// a glTF file; only 3DS files are read here" (nothing written then: glTF
+// has no valid form for an empty buffer), exitFailed with the writer's "cannot write OUT: why". `taken` is
 // GltfWriter::takenNames; maps are looked for beside the model, then in
 // `mapFolders`.
 int convertModel(const std::string& input, const std::string& output, GltfForm form,
                  std::vector<std::string>& warnings, std::string& error, std::set<std::string>* taken,
                  const std::vector<std::string>& mapFolders)
 {
-    kv248::Model3dsFile file;
-    if (!readModelFile(input, file, error))
+    kv248::ReadModel model;
+    if (!kv248::readModel(input, mapFolders, model, error, "convert"))
         return exitBadInput;
-    const kv248::PreparedModel prepared(file, mapFolders);
-    if (prepared.triangleCount() == 0) {
-        error = input + ": no triangles to convert (not a 3DS file, or no mesh in it)";
+    // glTF files are what this writes: one read as such is not converted.
+    if (model.format == kv248::ModelFormat::gltf) {
+        error = input + ": a glTF file; only 3DS files are read here";
         return exitBadInput;
     }
+    const kv248::PreparedModel& prepared = model.prepared;
     warnings.insert(warnings.end(), prepared.warnings.begin(), prepared.warnings.end());
     kv248::GltfWriter writer;
     writer.form = form;

@@ -139,9 +139,9 @@ bool ModelViewer::readFirstShowable(const std::vector<std::string>& models, std:
         // Taken before the read, as show takes it: a change while it reads
         // makes the first show read the file again.
         const Stamp stamp = stampOf(path);
-        auto model = std::make_unique<LoadedModel>();
+        auto model = std::make_unique<ReadModel>();
         std::string error;
-        if (readShowableModel(path, options_.texturePaths, *model, error)) {
+        if (readModel(path, options_.texturePaths, *model, error)) {
             readAhead_ = std::move(model);
             readAheadPath_ = path;
             readAheadStamp_ = stamp;
@@ -180,7 +180,7 @@ bool ModelViewer::show(std::size_t index)
     release();
     // The model scene's background, whether or not the model shows.
     ModelScene::setUpGL(background());
-    std::unique_ptr<LoadedModel> model;
+    std::unique_ptr<ReadModel> model;
     if (readAhead_ && readAheadPath_ == path) {
         // Read again when the file changed since.
         if (readAheadStamp_ == loaded_)
@@ -190,10 +190,10 @@ bool ModelViewer::show(std::size_t index)
     // A pipe is read once: coming back to it shows what was read, as
     // opening it again would wait for a writer that is gone.
     if (const auto read = pipesRead_.find(path); !model && read != pipesRead_.end())
-        model = std::make_unique<LoadedModel>(read->second);
+        model = std::make_unique<ReadModel>(read->second);
     if (!model) {
-        model = std::make_unique<LoadedModel>();
-        if (!readShowableModel(path, options_.texturePaths, *model, problem_))
+        model = std::make_unique<ReadModel>();
+        if (!readModel(path, options_.texturePaths, *model, problem_))
             model.reset();
     }
     if (model && isPipe(path) && pipesRead_.count(path) == 0)

@@ -21,7 +21,6 @@
 
 namespace kv248::tools {
 
-struct LoadedModel;
 struct ShownModel;
 
 /// The bindings, as --help and 'h' print them.
@@ -129,11 +128,11 @@ private:
     Listing listing_;
     /// The model readFirstShowable read, its path and its file's stamp
     /// before the read: shown as it is when that file is shown unchanged.
-    std::unique_ptr<LoadedModel> readAhead_;
+    std::unique_ptr<ReadModel> readAhead_;
     std::string readAheadPath_;
     Stamp readAheadStamp_;
     /// The models read from pipes, by path: each pipe is read once a run.
-    std::map<std::string, LoadedModel> pipesRead_;
+    std::map<std::string, ReadModel> pipesRead_;
     /// The background is the one d gives, not the one asked for.
     bool contrastShown_ = false;
     bool helpShown_ = false;

@@ -11,10 +11,10 @@
 
 #include "GlfwShell.h"
 #include "MessageQueue.h"
-#include "ModelInfo.h"
 #include "ModelViewer.h"
 #include "Platform.h"
 #include "ShownModel.h"
+#include "kv248/model/ModelReader.h"
 #include "kv248/view/ModelScene.h"
 
 namespace {
@@ -76,11 +76,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kv248_maps_of(const char* path)
 {
     static std::string maps;
     maps.clear();
-    tools::LoadedModel model;
+    ReadModel model;
     std::string error;
-    if (!path || !tools::readShowableModel(path, {}, model, error))
+    if (!path || !readModel(path, {}, model, error))
         return "";
-    for (const auto& material : tools::summariseModel(std::move(model.objects), model.prepared).materials)
+    for (const auto& material : model.summary.materials)
         if (!material.map.empty() && maps.find(material.map + "\n") == std::string::npos)
             maps += material.map + "\n";
     return maps.c_str();

@@ -9,7 +9,6 @@
 
 #include "GlfwShell.h"
 #include "ModelFile.h"
-#include "ModelInfo.h"
 #include "ModelViewer.h"
 #include "ShownModel.h"
 #include "ToolCli.h"
@@ -36,13 +35,13 @@ int printInfo(const std::vector<std::string>& names, const ViewOptions& view, co
     int result = problems.empty() ? exitDone : exitBadInput;
     for (const std::string& model : models) {
         std::string error;
-        LoadedModel loaded;
-        if (!readShowableModel(model, view.texturePaths, loaded, error)) {
+        ReadModel loaded;
+        if (!readModel(model, view.texturePaths, loaded, error)) {
             report(program, error);
             result = exitBadInput;
             continue;
         }
-        std::fputs(describeModel(model, summariseModel(std::move(loaded.objects), loaded.prepared)).c_str(), stdout);
+        std::fputs(describeModel(model, loaded.summary).c_str(), stdout);
     }
     return result;
 }

@@ -141,16 +141,20 @@ bool readRegularFile(const std::string& path, std::vector<unsigned char>& bytes,
 /// the viewer could show. PNG and JPEG files go across as they are, once
 /// they decode (a map that does not decode shows nothing in the viewer
 /// either); every other image as a PNG of its pixels (Picture: a TGA stored
-/// top row first is turned upright).
-bool encodeMap(const std::string& path, EncodedImage& image)
+/// top row first is turned upright). `decoded`, when given, is the map's
+/// picture decoded already (readModel's), which is not decoded again.
+bool encodeMap(const std::string& path, const Picture* decoded, EncodedImage& image)
 {
+    if (decoded != nullptr && decoded->empty())
+        return false;
     std::vector<unsigned char> bytes;
     // As large as an image file may be for the readers (1 GiB): a map is read whole.
     if (!readRegularFile(path, bytes, std::uint64_t(1) << 30))
         return false;
-    Picture picture;
-    if (!picture.read(bytes.data(), bytes.size(), path))
+    Picture own;
+    if (decoded == nullptr && !own.read(bytes.data(), bytes.size(), path))
         return false;
+    const Picture& picture = decoded != nullptr ? *decoded : own;
     const auto starts = [&](const char* signature, std::size_t length) {
         return bytes.size() >= length && std::memcmp(bytes.data(), signature, length) == 0;
     };
@@ -356,32 +360,43 @@ private:
     void addMaterials()
     {
         // Each map file, and each picture held decoded, becomes one image
-        // whatever number of materials share it.
+        // whatever number of materials share it: a map file by its decoded
+        // picture where the maps were decoded already (readModel shares one
+        // among every name of a file), else by its path.
         std::map<std::string, int> imageOfFile;
         std::map<const Picture*, int> imageOfPicture;
         for (std::size_t i = 0; i < model_.materials.size(); ++i) {
             const PreparedModel::Material& material = model_.materials[i];
             const PreparedModel::Material::Map& map = material.map;
+            const Picture* picture = map.picture.get();
             int texture = -1;
             int image = -1;
             bool mapped = false;
             if (!map.path.empty()) {
                 mapped = true;
-                auto known = imageOfFile.find(map.path);
-                if (known == imageOfFile.end())
-                    known = imageOfFile.emplace(map.path, addImageFile(map.path)).first;
-                image = known->second;
-            } else if (map.picture) {
+                if (picture != nullptr) {
+                    auto known = imageOfPicture.find(picture);
+                    if (known == imageOfPicture.end())
+                        known = imageOfPicture.emplace(picture, addImageFile(map.path, picture)).first;
+                    image = known->second;
+                } else {
+                    auto known = imageOfFile.find(map.path);
+                    if (known == imageOfFile.end())
+                        known = imageOfFile.emplace(map.path, addImageFile(map.path, nullptr)).first;
+                    image = known->second;
+                }
+            } else if (picture != nullptr) {
                 mapped = true;
-                auto known = imageOfPicture.find(map.picture.get());
+                auto known = imageOfPicture.find(picture);
                 if (known == imageOfPicture.end())
-                    known = imageOfPicture.emplace(map.picture.get(), addPicture(*map.picture, map.fileName)).first;
+                    known = imageOfPicture.emplace(picture, addPicture(*picture, map.fileName)).first;
                 image = known->second;
             }
             if (mapped) {
                 if (image >= 0)
                     texture = addTexture(image, map.repeat);
-                else
+                else if (picture == nullptr || !picture->empty())
+                    // A picture that did not decode was told of by the read.
                     warnings_.push_back(material.unreadableMapWarning());
             }
             textureOf_.push_back(texture);
@@ -415,10 +430,10 @@ private:
         return copy->second;
     }
 
-    int addImageFile(const std::string& path)
+    int addImageFile(const std::string& path, const Picture* decoded)
     {
         EncodedImage encoded;
-        if (!encodeMap(path, encoded))
+        if (!encodeMap(path, decoded, encoded))
             return -1;
         return addImage(stemOf(path), std::move(encoded));
     }

@@ -1,8 +1,11 @@
 #include "kv248/model/Model3dsFile.h"
 
+#include "kv248/model/LoadBudget.h"
 #include "kv248/model/Model3dsWalk.h"
 #include "kv248/platform/FileOpen.h"
 #include "kv248/platform/PathNames.h"
+
+#include <algorithm>
 
 namespace kv248 {
 
@@ -13,12 +16,29 @@ void Model3dsFile::clear()
     meshes.clear();
     materials.clear();
     extras = Model3dsExtras();
+    overBudget = false;
+    elementsRefused = 0;
 }
 
 void Model3dsFile::read(const unsigned char* data, std::size_t size)
 {
     clear();
     detail::walkModel3ds(data, size, *this);
+    if (budget != nullptr) {
+        std::uint64_t elements = 0;
+        for (const Model_3DS::Mesh& mesh : meshes)
+            elements += std::uint64_t(std::max(0, mesh.vertexCount)) + mesh.faceIndices.size() / 3;
+        if (!budget->read(size) || !budget->takeElements(elements)) {
+            const std::string kept = path;
+            const std::string keptPrefix = directoryPrefix;
+            clear();
+            path = kept;
+            directoryPrefix = keptPrefix;
+            overBudget = true;
+            elementsRefused = elements;
+            return;
+        }
+    }
     // What Model_3DS::Load does after its walk, so that the meshes hold its values.
     detail::normaliseNormals(meshes);
     detail::completeTextureCoords(meshes);

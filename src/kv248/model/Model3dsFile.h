@@ -14,6 +14,8 @@
 
 namespace kv248 {
 
+class LoadBudget;
+
 /// @brief Everything this toolkit reads of a 3DS file, with no GL context and no
 /// GL call: for a converter, an inspector, or a drawing that makes its own
 /// textures (ModelNode through PreparedModel).
@@ -33,6 +35,10 @@ namespace kv248 {
 /// fault, and its heap and time stay linear in the file, with the same
 /// ceilings on materials and objects. Only opening and reading a file can
 /// fail; the contents are then empty.
+///
+/// With a `budget` (the load's, LoadBudget), read counts the bytes it
+/// reads and takes an element for each vertex and face the walk kept; a
+/// file whose elements do not fit is read as empty, with overBudget set.
 class Model3dsFile {
 public:
     /// What Model_3DS keeps of a material, its texture aside.
@@ -95,6 +101,15 @@ public:
     std::vector<Material> materials;
     /// The chunks Model_3DS leaves out, one entry per mesh and per material.
     Model3dsExtras extras;
+
+    /// @brief The allowance that read charges, shared with the rest of the
+    /// model's load; null for none. Set before read; read and clear keep it.
+    LoadBudget* budget = nullptr;
+    /// @brief The last read found more vertices and faces than `budget` had
+    /// left: the contents were emptied. elementsRefused tells how many.
+    bool overBudget = false;
+    /// The vertices and faces the last read refused (0 unless overBudget).
+    std::uint64_t elementsRefused = 0;
 };
 
 } // namespace kv248

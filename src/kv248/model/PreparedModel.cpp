@@ -9,6 +9,7 @@
 #include <numeric>
 #include <utility>
 
+#include "kv248/model/LoadBudget.h"
 #include "kv248/model/Model3dsFile.h"
 #include "kv248/platform/FileLookup.h"
 #include "kv248/platform/FileOpen.h"
@@ -93,6 +94,35 @@ float clampedFraction(float value)
     return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
 }
 
+/// Whether a map's name would lead out of the folders searched: an absolute
+/// path (a slash or backslash first, or a drive letter) or one with a ".."
+/// component, by either separator.
+bool climbsOut(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    if (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'))
+        return true;
+    std::size_t begin = 0;
+    while (begin <= name.size()) {
+        const std::size_t end = std::min(name.find_first_of("/\\", begin), name.size());
+        if (name.compare(begin, end - begin, "..") == 0)
+            return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
+/// The name a map is looked up by: as the model names it, or for a name
+/// that climbs out, its file name alone.
+std::string lookupNameOf(const std::string& name)
+{
+    if (!climbsOut(name))
+        return name;
+    const std::size_t separator = name.find_last_of("/\\");
+    return separator == std::string::npos ? name : name.substr(separator + 1);
+}
+
 /// The material, the transform its map gives texture coordinates, and the
 /// warnings for its maps that are not there.
 PreparedModel::Material prepareMaterial(const Model3dsFile& file, const std::vector<std::string>& mapFolders,
@@ -121,7 +151,9 @@ PreparedModel::Material prepareMaterial(const Model3dsFile& file, const std::vec
         const Model3dsExtras::Map& map = extras.maps[kind];
         if (!map.present || map.fileName.empty())
             continue;
-        found[kind] = findMapFile(file.directoryPrefix, mapFolders, map.fileName, true);
+        const std::string lookedUp = lookupNameOf(map.fileName);
+        if (!lookedUp.empty())
+            found[kind] = findMapFile(file.directoryPrefix, mapFolders, lookedUp, true);
         if (found[kind].empty())
             warnings.push_back("material \"" + material.name + "\": " + kindName(MapKind(kind)) + " "
                                + map.fileName + " not found in " + mapFoldersSearched(file.directoryPrefix, mapFolders));
@@ -336,17 +368,33 @@ struct Group {
 };
 
 /// Builds the mesh from its source faces and the groups that draw them.
-void buildMesh(PreparedModel::Mesh& out, const Model_3DS::Mesh& mesh, const std::vector<SourceFace>& faces, bool byAngle,
-               const std::vector<Group>& groups, bool everyFace, const PreparedModel& model,
-               const std::vector<UvTransform>& transforms)
+/// False, building nothing, when `budget` cannot take what the mesh would
+/// make: a vertex per drawn corner at most, and a triangle per drawn face.
+bool buildMesh(PreparedModel::Mesh& out, const Model_3DS::Mesh& mesh, const std::vector<SourceFace>& faces,
+               bool byAngle, const std::vector<Group>& groups, bool everyFace, const PreparedModel& model,
+               const std::vector<UvTransform>& transforms, LoadBudget* budget)
 {
     const std::size_t vertexCount = std::size_t(std::max(0, mesh.vertexCount));
     const float* positions = mesh.vertices.data();
-    const std::vector<float> normals = cornerNormals(positions, vertexCount, faces, byAngle);
     const bool hasUv = mesh.hasTextureCoords && mesh.textureCoords.size() >= 2 * vertexCount;
 
     std::vector<DrawnFace> drawn;
     std::vector<int> groupMaterial;
+    if (budget != nullptr) {
+        // Face groups may list one face many times: what is drawn is counted
+        // before anything of it is made.
+        std::uint64_t drawnFaces = 0;
+        if (everyFace)
+            for (const SourceFace& face : faces)
+                drawnFaces += face.valid;
+        else
+            for (const Group& group : groups)
+                for (std::uint32_t f : group.faces)
+                    drawnFaces += f < faces.size() && faces[f].valid;
+        if (!budget->takeElements(4 * drawnFaces))
+            return false;
+    }
+    const std::vector<float> normals = cornerNormals(positions, vertexCount, faces, byAngle);
     if (everyFace) {
         groupMaterial.push_back(-1);
         for (std::size_t f = 0; f < faces.size(); ++f)
@@ -431,6 +479,7 @@ void buildMesh(PreparedModel::Mesh& out, const Model_3DS::Mesh& mesh, const std:
             primitive.indexCount = out.indices.size() - primitive.firstIndex;
             out.primitives.push_back(primitive);
         }
+    return true;
 }
 
 int materialOf(std::size_t materialCount, int index)
@@ -438,15 +487,15 @@ int materialOf(std::size_t materialCount, int index)
     return index >= 0 && std::size_t(index) < materialCount ? index : -1;
 }
 
-void prepareMesh(PreparedModel::Mesh& out, const Model3dsFile& file, std::size_t meshIndex,
-                 const PreparedModel& prepared, const std::vector<UvTransform>& transforms)
+bool prepareMesh(PreparedModel::Mesh& out, const Model3dsFile& file, std::size_t meshIndex,
+                 const PreparedModel& prepared, const std::vector<UvTransform>& transforms, LoadBudget* budget)
 {
     const Model_3DS::Mesh& mesh = file.meshes[meshIndex];
     const Model3dsExtras::Mesh& extras = file.extras.meshes[meshIndex];
     out.name = mesh.name;
     const unsigned vertexCount = unsigned(std::max(0, mesh.vertexCount));
     if (mesh.vertices.size() < 3 * std::size_t(vertexCount))
-        return;
+        return true;
     // The walk that read the mesh read its extras: the face list, its
     // smoothing groups and its face groups are the same ones.
     out.mirrored = extras.hasMatrix && extras.determinant() < 0.0;
@@ -467,7 +516,7 @@ void prepareMesh(PreparedModel::Mesh& out, const Model3dsFile& file, std::size_t
     for (std::size_t g = 0; g < extras.faceGroups.size() && g < mesh.faceGroups.size(); ++g)
         groups.push_back({materialOf(file.materials.size(), mesh.faceGroups[g].materialIndex),
                           {extras.faceGroups[g].faces.begin(), extras.faceGroups[g].faces.end()}});
-    buildMesh(out, mesh, faces, !smoothing, groups, groups.empty(), prepared, transforms);
+    return buildMesh(out, mesh, faces, !smoothing, groups, groups.empty(), prepared, transforms, budget);
 }
 
 } // namespace
@@ -512,7 +561,7 @@ Bounds PreparedModel::bounds() const
     return box;
 }
 
-PreparedModel::PreparedModel(const Model3dsFile& file, const std::vector<std::string>& mapFolders)
+PreparedModel::PreparedModel(const Model3dsFile& file, const std::vector<std::string>& mapFolders, LoadBudget* budget)
 {
     // The maps of one model: each folder is listed once, however many are missing.
     LookupScope scope;
@@ -523,7 +572,8 @@ PreparedModel::PreparedModel(const Model3dsFile& file, const std::vector<std::st
             prepareMaterial(file, mapFolders, file.materials[i], file.extras.materials[i], transforms[i], warnings));
     meshes.resize(file.meshes.size());
     for (std::size_t i = 0; i < file.meshes.size(); ++i)
-        prepareMesh(meshes[i], file, i, *this, transforms);
+        if (!prepareMesh(meshes[i], file, i, *this, transforms, budget))
+            overBudget = true;
 }
 
 } // namespace kv248

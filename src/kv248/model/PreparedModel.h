@@ -14,6 +14,7 @@
 
 namespace kv248 {
 
+class LoadBudget;
 class Model3dsFile;
 
 /// @brief What a drawing or a conversion needs of a 3DS model, GL-free: the model
@@ -42,7 +43,12 @@ class Model3dsFile;
 ///
 /// Maps are looked for where Model_3DS looks: the file's directory prefix
 /// joined with the name, as written, lower-cased, or matching it with the
-/// letter case ignored. Faces that index past their mesh's vertices are
+/// letter case ignored; then in the map folders. Unlike Model_3DS, a name
+/// that would lead out of those folders, an absolute one ("/abs/x.jpg",
+/// "C:\\maps\\x.jpg") or one with a ".." component ("../x.jpg"), is
+/// looked for by its file name alone ("x.jpg") in the same places: a
+/// model's maps are the files beside it, never any file its names reach.
+/// Faces that index past their mesh's vertices are
 /// left out, as Model_3DS leaves them out; so are vertices that no drawn
 /// face uses. The work and the memory are linear in the faces that the
 /// groups list.
@@ -56,9 +62,14 @@ public:
             std::string fileName;
             /// The file found beside the model (letter case ignored); empty when none is.
             std::string path;
-            /// @brief The decoded image of a map that the model file holds itself
-            /// (a .glb's binary chunk, a data URI), which has no path: drawn
-            /// instead of a file. Null for a map with a file of its own, or none.
+            /// @brief The decoded image, drawn instead of decoding the file at
+            /// `path`: that of a map the model file holds itself (a .glb's
+            /// binary chunk, a data URI), which has no path, and, after
+            /// readModel, that of every map file found, one picture shared
+            /// by every material that reaches the same file. Empty (no
+            /// pixels) for a map that was decoded and did not read or did
+            /// not fit the load's allowance; null for a map still to be
+            /// decoded from `path`, or none.
             std::shared_ptr<const Picture> picture;
             /// False for a map that the file says must not repeat: clamp it at its edges.
             bool repeat = true;
@@ -137,7 +148,13 @@ public:
     /// own ("textures\\wood.tga"), the map is also looked for there by its
     /// file name alone. Letter case is ignored everywhere, and each folder is
     /// listed once however many maps are missing.
-    explicit PreparedModel(const Model3dsFile& file, const std::vector<std::string>& mapFolders = {});
+    ///
+    /// With a `budget`, each mesh takes from it, before it is made, four
+    /// elements per face it draws (at most three vertices and one
+    /// triangle); a mesh that does not fit is left empty and overBudget
+    /// is set.
+    explicit PreparedModel(const Model3dsFile& file, const std::vector<std::string>& mapFolders = {},
+                           LoadBudget* budget = nullptr);
 
     /// One per mesh of the file, in file order, those that draw nothing included.
     std::vector<Mesh> meshes;
@@ -153,6 +170,9 @@ public:
     /// The kind is named for maps other than the diffuse one; "./" stands
     /// for the folder of a model named without one.
     std::vector<std::string> warnings;
+    /// @brief Some mesh was left empty, as what it would make did not fit the
+    /// load's budget (LoadBudget): the model is not whole.
+    bool overBudget = false;
 
     /// The triangles of every mesh.
     long long triangleCount() const;

@@ -8,7 +8,7 @@
 #include <map>
 #include <utility>
 
-#include "kv248/model/Model3dsFile.h"
+#include "kv248/model/ModelReader.h"
 #include "kv248/texture/GLTexture.h"
 #include "kv248/texture/Picture.h"
 
@@ -20,12 +20,6 @@ namespace kv248 {
 
 namespace {
 
-PreparedModel preparedFrom(const std::string& path)
-{
-    Model3dsFile file;
-    file.read(path);
-    return PreparedModel(file);
-}
 
 // Rec. 601 weights: how light a colour looks.
 float luminance(float r, float g, float b)
@@ -57,7 +51,16 @@ ModelNode::ModelNode(PreparedModel model) : prepared_(std::move(model))
     makeTextures();
 }
 
-ModelNode::ModelNode(const std::string& path) : ModelNode(preparedFrom(path)) {}
+ModelNode::ModelNode(const std::string& path)
+{
+    ReadModel model;
+    std::string error;
+    if (readModel(path, {}, model, error))
+        prepared_ = std::move(model.prepared);
+    makeTextures();
+    if (!error.empty())
+        warnings_.push_back(error);
+}
 
 void ModelNode::makeTextures()
 {
@@ -78,6 +81,7 @@ void ModelNode::makeTextures()
         const PreparedModel::Material::Map& map = prepared_.materials[i].map;
         std::pair<unsigned int, float> made;
         if (map.picture) {
+            // Decoded already (readModel, or a picture inside the model file): only uploaded.
             const auto known = byPicture.find(map.picture.get());
             made = known != byPicture.end() ? known->second : (byPicture[map.picture.get()] = make(*map.picture));
         } else if (!map.path.empty()) {
@@ -94,7 +98,8 @@ void ModelNode::makeTextures()
         }
         textures_[i] = made.first;
         mapLuminance_[i] = made.second;
-        if (textures_[i] == 0)
+        // An empty picture is a map its reader decoded and told of already.
+        if (textures_[i] == 0 && !(map.picture && map.picture->empty()))
             warnings_.push_back(prepared_.materials[i].unreadableMapWarning());
     }
 }

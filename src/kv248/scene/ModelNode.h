@@ -48,18 +48,25 @@ namespace kv248 {
 /// current colour, the polygon mode and offset, and the client arrays (off
 /// afterwards).
 ///
-/// GL textures: one per map file, decoded with Picture (so a TGA stored top
-/// row first shows upright), and one per picture a map holds (an image
-/// inside a glTF file), made when the node is built, which needs a current
-/// GL context; the node deletes them when destroyed, which must then happen
+/// GL textures: one per picture a map holds (readModel decodes every map
+/// file it finds, one picture per file; a glTF file may hold its images),
+/// uploaded as it is, and one per map file of a model prepared without the
+/// door, decoded here with Picture (so a TGA stored top row first shows
+/// upright); made when the node is built, which needs a current GL
+/// context. The node deletes them when destroyed, which must then happen
 /// while a context that shares them is current.
 class ModelNode : public SceneObject, public Placement {
 public:
     /// Draws `model`, whose maps are decoded and made into textures now.
     explicit ModelNode(PreparedModel model);
-    /// @brief Reads the 3DS file at `path` exactly as named (Model3dsFile), prepares
-    /// it and makes its textures; a file that cannot be read leaves an empty
-    /// model, which draws nothing.
+    /// @brief Reads any model file at `path` through readModel (3DS, .glb or
+    /// .gltf, told by its bytes; maps looked for beside it), and makes its
+    /// textures.
+    ///
+    /// A file that cannot be read, or that holds nothing to draw (one of
+    /// no known format, read as 3DS, holds nothing), leaves an empty model,
+    /// which draws nothing, and readModel's one line in warnings() says why
+    /// ("PATH: no triangles to show (not a 3DS file, or no mesh in it)").
     explicit ModelNode(const std::string& path);
     /// Deletes the GL textures the node made: needs a context that shares them current.
     ~ModelNode() override;
@@ -77,8 +84,11 @@ public:
 
     /// What the node draws.
     const PreparedModel& prepared() const { return prepared_; }
-    /// @brief The preparation's warnings, then one line per map found but not
-    /// readable as an image: `material "NAME": map FILE cannot be read as an image`.
+    /// @brief The preparation's warnings (readModel's, for a model read
+    /// through it), then one line per map this node decoded itself and
+    /// could not read: `material "NAME": map FILE cannot be read as an
+    /// image`; for a node made from a path that gave no model, the one
+    /// line that says why.
     const std::vector<std::string>& warnings() const { return warnings_; }
     /// The GL texture drawn for material i, 0 for none.
     unsigned int textureOf(std::size_t material) const { return material < textures_.size() ? textures_[material] : 0; }

@@ -13,7 +13,7 @@
 // Built without the decoders (Windows, where they have no build here): no
 // PNG, JPEG or GIF map loads.
 namespace kv248::detail {
-ImagePixels readImageFile(ByteSource&) { return ImagePixels(); }
+ImagePixels readImageFile(ByteSource&, std::uint64_t) { return ImagePixels(); }
 } // namespace kv248::detail
 #else
 
@@ -51,13 +51,19 @@ Format formatOf(ByteSource& source)
 // A size checked from the header, before any pixel is decoded: the sides and
 // the pixels in all within the fixed limits, and the decoded picture one
 // that a file of this size could hold.
-bool acceptableSize(long long width, long long height, int channels, std::uint64_t fileSize)
+// A picture within those limits but larger than `limit` (what the caller
+// may still spend) is refused too, and marked so in `overLimit`.
+bool acceptableSize(long long width, long long height, int channels, std::uint64_t fileSize, std::uint64_t limit,
+                    bool& overLimit)
 {
     if (width < 1 || height < 1 || width > maxImageDimension || height > maxImageDimension
         || width * height > maxImagePixels)
         return false;
     const std::uint64_t pictureBytes = std::uint64_t(width) * std::uint64_t(height) * std::uint64_t(channels);
-    return pictureBytes <= compressedExpansion * fileSize + compressedAllowance;
+    if (pictureBytes > compressedExpansion * fileSize + compressedAllowance)
+        return false;
+    overLimit = pictureBytes > limit;
+    return !overLimit;
 }
 
 // An array for height rows of rowBytes and the slack the mipmap build needs.
@@ -112,6 +118,8 @@ constexpr std::size_t pngFeedSize = 65536;
 
 struct PngRead {
     std::uint64_t fileSize = 0;
+    std::uint64_t limit = noPictureLimit;
+    bool overLimit = false;
     PixelArray pixels;
     std::size_t rowBytes = 0;
     png_uint_32 width = 0;
@@ -145,7 +153,7 @@ void onPngInfo(png_structp png, png_infop info)
     const int colour = png_get_color_type(png, info);
     const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     const int channels = alpha ? 4 : 3;
-    if (!acceptableSize(width, height, channels, read.fileSize))
+    if (!acceptableSize(width, height, channels, read.fileSize, read.limit, read.overLimit))
         png_error(png, "picture too large for its file");
     // Palette to red, green, blue; grey below 8 bits to 8; a transparent
     // colour or palette alphas to an alpha channel; 16 bits to their high
@@ -248,7 +256,7 @@ bool decodePng(png_structp png, png_infop info, PngRead& read, ByteSource& sourc
            && (png_get_current_pass_number(png) > 6 || png_get_current_row_number(png) >= read.height);
 }
 
-ImagePixels readWithLibpng(ByteSource& source)
+ImagePixels readWithLibpng(ByteSource& source, std::uint64_t limit)
 {
     ImagePixels result;
     if (!pngChunksInsideFile(source))
@@ -258,12 +266,14 @@ ImagePixels readWithLibpng(ByteSource& source)
     if (!read)
         return result;
     read->fileSize = source.size();
+    read->limit = limit;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, read.get(), onPngError, onPngWarning);
     if (!png)
         return result;
     png_infop info = png_create_info_struct(png);
     const bool decoded = info && decodePng(png, info, *read, source);
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    result.overLimit = read->overLimit;
     if (!decoded)
         return result;
     result.loaded = true;
@@ -320,7 +330,7 @@ struct StbFree {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
-ImagePixels readWithStb(ByteSource& source)
+ImagePixels readWithStb(ByteSource& source, std::uint64_t limit)
 {
     ImagePixels result;
     Cursor cursor{&source, 0, source.size()};
@@ -330,7 +340,7 @@ ImagePixels readWithStb(ByteSource& source)
     if (!stbi_info_from_callbacks(&callbacks, &cursor, &width, &height, &components))
         return result;
     const int channels = components == 2 || components == 4 ? 4 : 3;
-    if (!acceptableSize(width, height, channels, cursor.size))
+    if (!acceptableSize(width, height, channels, cursor.size, limit, result.overLimit))
         return result;
 
     cursor.position = 0;
@@ -434,7 +444,7 @@ void onJpegProgress(j_common_ptr common)
 // Everything between setjmp and a longjmp from libjpeg is plain data, so the
 // jump skips no destructor: the pixel array belongs to the caller.
 bool decodeJpeg(jpeg_decompress_struct& info, JpegErrors& errors, jpeg_progress_mgr& progress, JpegSource& in,
-                PixelArray& pixels, int& width, int& height)
+                std::uint64_t limit, bool& overLimit, PixelArray& pixels, int& width, int& height)
 {
     if (setjmp(errors.jump))
         return false;
@@ -442,7 +452,7 @@ bool decodeJpeg(jpeg_decompress_struct& info, JpegErrors& errors, jpeg_progress_
     info.src = &in.manager;
     info.progress = &progress;
     jpeg_read_header(&info, TRUE);
-    if (!acceptableSize(info.image_width, info.image_height, 3, in.size) || info.num_components == 4)
+    if (!acceptableSize(info.image_width, info.image_height, 3, in.size, limit, overLimit) || info.num_components == 4)
         return false;
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
@@ -465,7 +475,7 @@ bool decodeJpeg(jpeg_decompress_struct& info, JpegErrors& errors, jpeg_progress_
     return true;
 }
 
-ImagePixels readWithLibjpeg(ByteSource& source)
+ImagePixels readWithLibjpeg(ByteSource& source, std::uint64_t limit)
 {
     ImagePixels result;
     // On the heap: the input buffer is large for a stack frame.
@@ -496,7 +506,7 @@ ImagePixels readWithLibjpeg(ByteSource& source)
     PixelArray pixels;
     int width = 0;
     int height = 0;
-    const bool decoded = decodeJpeg(info, errors, progress, *in, pixels, width, height);
+    const bool decoded = decodeJpeg(info, errors, progress, *in, limit, result.overLimit, pixels, width, height);
     jpeg_destroy_decompress(&info);
     if (!decoded)
         return result;
@@ -512,18 +522,18 @@ ImagePixels readWithLibjpeg(ByteSource& source)
 
 } // namespace
 
-ImagePixels readImageFile(ByteSource& source)
+ImagePixels readImageFile(ByteSource& source, std::uint64_t maxPictureBytes)
 {
     switch (formatOf(source)) {
 #ifdef KV248_MAPS_BY_STB
     // The web build has no libpng or libjpeg: stb_image decodes all three.
     case Format::png:
     case Format::gif:
-    case Format::jpeg: return readWithStb(source);
+    case Format::jpeg: return readWithStb(source, maxPictureBytes);
 #else
-    case Format::png: return readWithLibpng(source);
-    case Format::gif: return readWithStb(source);
-    case Format::jpeg: return readWithLibjpeg(source);
+    case Format::png: return readWithLibpng(source, maxPictureBytes);
+    case Format::gif: return readWithStb(source, maxPictureBytes);
+    case Format::jpeg: return readWithLibjpeg(source, maxPictureBytes);
 #endif
     case Format::unknown: break;
     }

@@ -43,6 +43,9 @@ struct ImagePixels {
     /// width × height pixels, the bottom row first (GL's order), then
     /// uploadSlack zeros.
     PixelArray pixels;
+    /// Refused because the picture is larger than the caller's limit (told
+    /// from the header, nothing decoded).
+    bool overLimit = false;
 };
 
 /// Reads a PNG through libpng, a baseline or progressive JPEG in grey or
@@ -73,6 +76,10 @@ struct ImagePixels {
 /// libpng holds two rows and its 32 KiB window besides the picture, libjpeg
 /// a progressive JPEG's coefficients at 2 bytes a sample, stb_image a GIF's
 /// frame twice over. Never aborts, whatever the bytes.
-ImagePixels readImageFile(ByteSource& source);
+///
+/// `maxPictureBytes` is what the caller may still spend on the picture
+/// (width × height × channels): a header that asks for more is refused with
+/// `overLimit` set, before any pixel is allocated.
+ImagePixels readImageFile(ByteSource& source, std::uint64_t maxPictureBytes = noPictureLimit);
 
 } // namespace kv248::detail

@@ -24,6 +24,7 @@ namespace kv248 {
 namespace {
 
 constexpr const char* notAnImage = "not an image this toolkit reads";
+constexpr const char* overAllowance = "larger than the model's allowance for maps";
 
 // `height` rows of `width` × `channels` bytes, `stride` apart, into the
 // picture bottom row first.
@@ -40,7 +41,9 @@ void takeRows(Picture& picture, const unsigned char* rows, int width, int height
 
 // Which reader is told by the signature, as a map's name can lie; a TGA has
 // none, so its name tells.
-bool decode(detail::ByteSource& source, const std::string& name, Picture& picture, std::string* why)
+// A picture larger than `limit` bytes is refused from its header.
+bool decode(detail::ByteSource& source, const std::string& name, Picture& picture, std::string* why,
+            std::uint64_t limit = detail::noPictureLimit)
 {
     unsigned char start[18] = {};
     const std::size_t got = source.readAt(0, start, sizeof start);
@@ -48,22 +51,26 @@ bool decode(detail::ByteSource& source, const std::string& name, Picture& pictur
         return got >= length && std::memcmp(start, signature, length) == 0;
     };
     bool loaded = false;
+    bool overLimit = false;
     if (starts("\x89PNG\r\n\x1a\n", 8) || starts("\xff\xd8\xff", 3) || starts("GIF8", 4)) {
-        const detail::ImagePixels image = detail::readImageFile(source);
+        const detail::ImagePixels image = detail::readImageFile(source, limit);
+        overLimit = image.overLimit;
         if (image.loaded) {
             takeRows(picture, image.pixels.get(), image.width, image.height, image.channels,
                      std::size_t(image.width) * std::size_t(image.channels), false);
             loaded = true;
         }
     } else if (starts("BM", 2)) {
-        const detail::BmpPixels bmp = detail::readBmp(source);
+        const detail::BmpPixels bmp = detail::readBmp(source, limit);
+        overLimit = bmp.outcome == detail::BmpPixels::overLimit;
         if (bmp.outcome == detail::BmpPixels::loaded) {
             takeRows(picture, bmp.pixels.get(), bmp.width, bmp.height, 3,
                      std::size_t(detail::bmpRowStride(std::uint64_t(bmp.width))), false);
             loaded = true;
         }
     } else if (hasExtension(name, ".tga")) {
-        const detail::TgaPixels tga = detail::readTga(source);
+        const detail::TgaPixels tga = detail::readTga(source, limit);
+        overLimit = tga.overLimit;
         if (tga.loaded) {
             // Bit 5 of the descriptor: the rows are stored from the top.
             const bool topFirst = got > 17 && (start[17] & 0x20) != 0;
@@ -75,7 +82,7 @@ bool decode(detail::ByteSource& source, const std::string& name, Picture& pictur
     if (!loaded) {
         picture = Picture();
         if (why)
-            *why = notAnImage;
+            *why = overLimit ? overAllowance : notAnImage;
     }
     return loaded;
 }
@@ -110,13 +117,15 @@ bool Picture::read(const unsigned char* data, std::size_t size, const std::strin
 
 namespace {
 
+// The decoders were held to what is left, so the charge fits; it is still
+// checked, as the picture's bytes are what the budget counts.
 bool charge(Picture& picture, LoadBudget& budget, std::string* why)
 {
     if (budget.takePictureBytes(picture.bytes.size()))
         return true;
     picture = Picture();
     if (why)
-        *why = "larger than the model's allowance for maps";
+        *why = overAllowance;
     return false;
 }
 
@@ -124,13 +133,22 @@ bool charge(Picture& picture, LoadBudget& budget, std::string* why)
 
 bool Picture::read(const std::string& path, LoadBudget& budget, std::string* why)
 {
-    return read(path, why) && charge(*this, budget, why);
+    *this = Picture();
+    std::FILE* file = openRegularFile(path, why);
+    if (!file)
+        return false;
+    detail::FileSource source(file);
+    const bool loaded = decode(source, path, *this, why, budget.pictureBytesLeft());
+    std::fclose(file);
+    return loaded && charge(*this, budget, why);
 }
 
 bool Picture::read(const unsigned char* data, std::size_t size, const std::string& name, LoadBudget& budget,
                    std::string* why)
 {
-    return read(data, size, name, why) && charge(*this, budget, why);
+    *this = Picture();
+    detail::MemorySource source(data, size);
+    return decode(source, name, *this, why, budget.pictureBytesLeft()) && charge(*this, budget, why);
 }
 
 Picture Picture::fromFramebuffer(int width, int height, int channels)

@@ -67,8 +67,9 @@ public:
     /// @brief Decodes as the reads above do, the picture's bytes taken from
     /// `budget` (LoadBudget::takePictureBytes).
     ///
-    /// A picture larger than what is left is refused, with "larger than
-    /// the model's allowance for maps" in `why`, and the budget is left as it was.
+    /// A picture larger than what is left is refused from its header,
+    /// before any pixel is allocated, with "larger than the model's
+    /// allowance for maps" in `why`, and the budget is left as it was.
     bool read(const std::string& path, LoadBudget& budget, std::string* why = nullptr);
     /// @brief Decodes bytes as the read above does, charged to `budget`.
     bool read(const unsigned char* data, std::size_t size, const std::string& name, LoadBudget& budget,

@@ -218,7 +218,7 @@ void swapRedBlue(unsigned char* bytes, std::size_t count, std::size_t step)
         std::swap(bytes[i], bytes[i + 2]);
 }
 
-BmpPixels readBmp(ByteSource& source)
+BmpPixels readBmp(ByteSource& source, std::uint64_t maxPictureBytes)
 {
     BmpPixels result;
     // The file header, then the information header; what a short file lacks reads as zeros.
@@ -240,6 +240,10 @@ BmpPixels readBmp(ByteSource& source)
     // its size could plausibly stand for.
     if (rows > uncompressedExpansion * source.size() + uncompressedAllowance) {
         result.outcome = BmpPixels::tooLarge;
+        return result;
+    }
+    if (std::uint64_t(rowBytes) * std::uint64_t(result.height) > maxPictureBytes) {
+        result.outcome = BmpPixels::overLimit;
         return result;
     }
     // 0 stands for the whole pixel area, which is the padded rows: width ×
@@ -284,7 +288,7 @@ void packRows(unsigned char* pixels, std::size_t width, std::size_t height, std:
     std::memset(pixels + height * rowBytes, 0, uploadSlack);
 }
 
-TgaPixels readTga(ByteSource& source)
+TgaPixels readTga(ByteSource& source, std::uint64_t maxPictureBytes)
 {
     static constexpr unsigned char pattern[12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     TgaPixels result;
@@ -305,6 +309,10 @@ TgaPixels readTga(ByteSource& source)
     // The header may claim up to 16 GiB: allocate only for pixels the file holds.
     if (source.size() < sizeof header + size)
         return result;
+    if (size > maxPictureBytes) {
+        result.overLimit = true;
+        return result;
+    }
     PixelArray pixels = allocate(size);
     if (!pixels || readSwapped(source, sizeof header, pixels.get(), std::size_t(size), bytesPerPixel) < size)
         return result;

@@ -55,6 +55,9 @@ private:
 
 using PixelArray = std::unique_ptr<unsigned char[]>;
 
+/// The limit on a picture's bytes for a caller that sets none.
+inline constexpr std::uint64_t noPictureLimit = ~std::uint64_t(0);
+
 /// Width and height a BMP header may give: no GL texture is larger on common
 /// hardware, and it keeps every size the sums of the GL upload make (GLU's
 /// included) far inside an int.
@@ -85,6 +88,7 @@ struct BmpPixels {
         notBmp,   ///< no "BM" signature: nothing was taken from the file
         badSize,  ///< width or height not in 1..maxBmpDimension (both as the header gives them)
         tooLarge, ///< the rows need more than uncompressedExpansion × the file's size + uncompressedAllowance
+        overLimit, ///< the picture (width × height × 3) is larger than the caller's limit
         noMemory, ///< the pixel array could not be allocated
         loaded,
     };
@@ -104,8 +108,9 @@ struct BmpPixels {
 /// each pixel are exchanged (blue, green, red become red, green, blue); the
 /// row padding is left as it is. Bytes the file lacks, and the rows' bytes
 /// past the image size, are zeros (and are swapped like the rest).
-/// Nothing is allocated for rows larger than the file allows (`tooLarge`).
-BmpPixels readBmp(ByteSource& source);
+/// Nothing is allocated for rows larger than the file allows (`tooLarge`),
+/// nor for a picture larger than `maxPictureBytes` (`overLimit`).
+BmpPixels readBmp(ByteSource& source, std::uint64_t maxPictureBytes = noPictureLimit);
 
 /// Moves the `height` rows of `width` × `bytesPerPixel` bytes, stored `stride`
 /// bytes apart, together (row y to y × width × bytesPerPixel) and zeros the
@@ -124,12 +129,14 @@ struct TgaPixels {
     int height = 0;
     int bytesPerPixel = 0;   ///< 3 or 4 once loaded
     PixelArray pixels;       ///< width × height pixels, red, green, blue (, alpha), then uploadSlack zeros
+    bool overLimit = false;  ///< refused: the picture is larger than the caller's limit
 };
 
 /// Reads an uncompressed true-colour 24- or 32-bit TGA without image
 /// identifier or colour map, origin (0, 0). Loads nothing unless every pixel
-/// byte is there, which is checked before anything is allocated.
-TgaPixels readTga(ByteSource& source);
+/// byte is there, which is checked before anything is allocated, and nothing
+/// for a picture larger than `maxPictureBytes` (`overLimit`).
+TgaPixels readTga(ByteSource& source, std::uint64_t maxPictureBytes = noPictureLimit);
 
 /// What readBitmapResource found.
 struct BitmapPixels {

@@ -1,4 +1,4 @@
-#include "ModelInfo.h"
+#include "kv248/model/ModelSummary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "kv248/model/Model3dsFile.h"
 #include "kv248/model/PreparedModel.h"
 
-namespace kv248::tools {
+namespace kv248 {
 
 std::vector<ModelSummary::Object> objectsOf(const Model3dsFile& file)
 {
@@ -53,7 +53,7 @@ ModelSummary summariseModel(std::vector<ModelSummary::Object> objects, const Pre
     const std::vector<bool> readable = prepared.readableMaps();
     std::vector<std::string> warnings = prepared.warnings;
     for (std::size_t i = 0; i < prepared.materials.size(); ++i)
-        if (!prepared.materials[i].map.path.empty() && !readable[i])
+        if (!prepared.materials[i].map.path.empty() && !prepared.materials[i].map.picture && !readable[i])
             warnings.push_back(prepared.materials[i].unreadableMapWarning());
     return summariseModel(std::move(objects), prepared, readable, std::move(warnings));
 }
@@ -109,4 +109,4 @@ std::string describeModel(const std::string& name, const ModelSummary& summary)
     return text + "\n";
 }
 
-} // namespace kv248::tools
+} // namespace kv248

@@ -1,38 +1,42 @@
 /// @file
-/// @brief What the tools tell of a model: its objects, materials and maps, and the lines kv248-view --info prints.
+/// @brief What is told of a model: its objects, materials and maps, and the lines kv248-view --info prints.
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace kv248 {
+
 class Model3dsFile;
 class PreparedModel;
-} // namespace kv248
 
-namespace kv248::tools {
-
-/// What the tools know of the model they show.
+/// @brief What a model holds, as a person is told it: its objects as the
+/// file holds them, its materials as they are drawn, the triangles drawn and
+/// the warnings of its load.
+///
+/// readModel gives one with every model it reads; the tools print it
+/// (describeModel) and show its counts (describeCounts).
 struct ModelSummary {
     /// One object of the file: a 3DS mesh, or a glTF node with a mesh.
     struct Object {
-        std::string name;
-        long long vertices = 0;
-        long long faces = 0;
+        std::string name;     ///< The object's name in the file.
+        long long vertices = 0; ///< Its vertices as the file holds them.
+        long long faces = 0;    ///< Its faces (triangles) as the file holds them.
     };
     /// One material as it is drawn.
     struct MaterialInfo {
-        std::string name;
-        unsigned char diffuse[3] = {0, 0, 0};
+        std::string name; ///< The material's name in the file.
+        unsigned char diffuse[3] = {0, 0, 0}; ///< Its diffuse colour, 0 to 255 a channel.
         /// The map file as the model names it; empty without one.
         std::string map;
+        /// The map is named but does not show (not found, not an image, or past the load's allowance).
         bool mapMissing = false;
     };
-    std::vector<Object> objects;
-    std::vector<MaterialInfo> materials;
+    std::vector<Object> objects;          ///< In file order.
+    std::vector<MaterialInfo> materials;  ///< One per material of the prepared model.
     /// The triangles drawn.
     long long triangles = 0;
-    /// One line each, for the user: maps that are missing or unreadable.
+    /// One line each, for the user: maps that are missing, unreadable or past the allowance.
     std::vector<std::string> warnings;
 };
 
@@ -52,7 +56,9 @@ std::vector<ModelSummary::Object> objectsOf(const PreparedModel& prepared);
 ModelSummary summariseModel(std::vector<ModelSummary::Object> objects, const PreparedModel& prepared,
                             const std::vector<bool>& readable, std::vector<std::string> warnings);
 
-/// The summary without GL: maps are decoded to tell whether they show.
+/// @brief The summary without GL: a map shows when its picture has pixels
+/// (readModel decodes every map it finds); a map with a path but no picture
+/// is decoded to tell, and one line is added for each that does not read.
 ModelSummary summariseModel(std::vector<ModelSummary::Object> objects, const PreparedModel& prepared);
 
 /// "1 object", "2 objects": a count and its noun, in the plural but for one.
@@ -66,4 +72,4 @@ std::string describeCounts(const ModelSummary& summary);
 /// map, whether it is missing), and the missing maps.
 std::string describeModel(const std::string& name, const ModelSummary& summary);
 
-} // namespace kv248::tools
+} // namespace kv248
