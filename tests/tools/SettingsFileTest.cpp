@@ -84,10 +84,13 @@ struct Outcome {
     std::vector<std::string> convertPaths;
     bool recursive = false;
     bool backgroundGiven = false;
+    long frames = 30;
+    double angle = 0.0;
 };
 
 // kv248-view, -snapshot and -thumbnailer take the shared view options, the
-// viewer and the snapshot -r beside them; kv248-convert its own few.
+// viewer and the snapshot -r beside them, the snapshot --frames or --angle;
+// kv248-convert its own few.
 Outcome run(const std::string& program, std::vector<std::string> arguments)
 {
     Outcome outcome;
@@ -103,6 +106,10 @@ Outcome run(const std::string& program, std::vector<std::string> arguments)
     }
     if (program == "kv248-view" || program == "kv248-snapshot" || program == "kv248-convert")
         app.add_flag("-r,--recursive", outcome.recursive, "Subdirectories too");
+    if (program == "kv248-snapshot") {
+        CLI::Option* frames = app.add_option("--frames", outcome.frames, "Frame N")->check(CLI::Range(1L, 1000000L));
+        app.add_option("--angle", outcome.angle, "The turn")->excludes(frames);
+    }
 
     std::vector<char*> argv;
     std::string name = program;
@@ -208,6 +215,17 @@ TEST_F(SettingsFileTest, goodFilesSetWhatTheCommandLineLeaves)
              EXPECT_EQ(o.format, "gltf");
              EXPECT_EQ(o.convertPaths, std::vector<std::string>{"maps"});
          }},
+        {"the command line's option wins over one it excludes", "kv248-snapshot", "frames = 10\n", {"--angle", "5"},
+         [](const Outcome& o) {
+             EXPECT_EQ(o.frames, 30);
+             EXPECT_DOUBLE_EQ(o.angle, 5.0);
+         }},
+        {"the section's option wins over a top-level one it excludes", "kv248-snapshot",
+         "angle = 5\n[kv248-snapshot]\nframes = 10\n", {},
+         [](const Outcome& o) {
+             EXPECT_EQ(o.frames, 10);
+             EXPECT_DOUBLE_EQ(o.angle, 0.0);
+         }},
         {"comments and an empty file", "kv248-view", "# nothing set\n\n", {},
          [](const Outcome& o) { EXPECT_EQ(o.view.samples, 4); }},
     };
@@ -263,6 +281,8 @@ TEST_F(SettingsFileTest, badFilesAreNamedWithTheirLine)
          "2: --samples: not a string or a number: a table"},
         {"a colour of two numbers", "kv248-view", "bg-color = [0.5, 0.5]\n",
          "1: --bg-color: not a colour: 0.5,0.5 (want R,G,B, each 0 to 1)"},
+        {"options that exclude each other in one section", "kv248-snapshot",
+         "[kv248-snapshot]\nframes = 10\nangle = 5\n", "2: --frames excludes --angle"},
         {"a section of an unknown program", "kv248-view", "samples = 2\n\n[kv248-viewer]\nsamples = 3\n",
          "3: [kv248-viewer]: no such program (the sections are [kv248-view], [kv248-snapshot], "
          "[kv248-thumbnailer] and [kv248-convert])"},

@@ -317,11 +317,24 @@ std::vector<CLI::ConfigItem> SettingsFile::from_config(std::istream& input) cons
         }
     }
 
+    // What wins also wins over the options it cannot go with: a setting is
+    // dropped for one of those on the command line (--angle over the file's
+    // frames), and a top-level one for one of those in the section.
+    const auto overruled = [&chosen](const CLI::Option* option, const Chosen& setting) {
+        for (const CLI::Option* other : option->get_excludes()) {
+            if (other->count() > 0)
+                return true;
+            const auto rival = chosen.find(other);
+            if (!setting.inSection && rival != chosen.end() && rival->second.inSection && !rival->second.inputs.empty())
+                return true;
+        }
+        return false;
+    };
     std::vector<CLI::ConfigItem> items;
     for (const CLI::Option* option : order) {
         const Chosen& setting = chosen.at(option);
         // An empty list sets nothing: the option keeps its default.
-        if (setting.inputs.empty())
+        if (setting.inputs.empty() || overruled(option, setting))
             continue;
         // CLI11 passes over what the command line gave: that wins.
         if (option->count() == 0)

@@ -31,7 +31,9 @@ const std::vector<std::string>& settingsSections();
 /// stands for them joined with commas, as `bg-color = [0.1, 0.2, 0.3]`).
 ///
 /// CLI11 gives each value to its option only when the command line did not,
-/// and runs the option's own checks on it. A key that is no option, a value
+/// and runs the option's own checks on it. What wins also wins over the
+/// options it excludes: a setting is dropped for one it cannot go with on
+/// the command line, and a top-level one for one in the section. A key that is no option, a value
 /// of the wrong kind, a section of no known program or a TOML mistake is an
 /// error naming the file and its line. A top-level key that is another
 /// tool's option and not this one's is passed over, so that settings shared
