@@ -330,7 +330,8 @@ TEST_F(SettingsFileTest, configNamesTheFileAndNoConfigReadsNone)
     EXPECT_NE(both.error.find("excludes"), std::string::npos) << both.error;
     const Outcome forgotten = run("kv248-view", {"--config", "--samples", "1"});
     EXPECT_EQ(forgotten.code, exitBadInput);
-    EXPECT_NE(forgotten.error.find("looks like an option"), std::string::npos) << forgotten.error;
+    EXPECT_EQ(forgotten.error.find("kv248-view: bad arguments: --config: '--samples' looks like an option"), 0u)
+        << forgotten.error;
 }
 
 TEST_F(SettingsFileTest, onlyRegularFilesAreReadAndNoneBlocks)

@@ -18,6 +18,7 @@
 
 #include <toml++/toml.h>
 
+#include "ToolCli.h"
 #include "kv248/platform/FileOpen.h"
 
 namespace kv248::tools {
@@ -28,15 +29,15 @@ namespace {
 // them but not this program's is passed over rather than refused: settings
 // shared by the viewer, the snapshot and the thumbnailer (bg-color, up) may
 // stay at the top level without failing kv248-convert, which has none of
-// them. A key in no tool's list is a mistake wherever it is.
+// them. A key in no tool's list is a mistake wherever it is. (The
+// end-to-end cases check this list against each tool's --help.)
 const std::vector<std::string>& anyToolsOptions()
 {
     static const std::vector<std::string> names = {
-        "angle",      "axis",        "bbox",          "bg-color",  "camera-azimuth-angle", "camera-elevation-angle",
-        "camera-view-angle", "edges", "filename",     "format",    "frames",               "grid",
-        "info",       "jobs",        "model",         "no-lighting", "no-textures",        "normals",
-        "output",     "recursive",   "ref",           "ref-threshold", "resolution",       "samples",
-        "size",       "texture-path", "up",           "wireframe",
+        "angle", "axis", "bbox", "bg-color", "camera-azimuth-angle", "camera-elevation-angle", "camera-view-angle",
+        "edges", "filename", "format", "frames", "grid", "info", "jobs", "model", "no-lighting", "no-textures",
+        "normals", "output", "recursive", "ref", "ref-threshold", "resolution", "samples", "size", "texture-path",
+        "up", "wireframe",
     };
     return names;
 }
@@ -152,16 +153,13 @@ std::shared_ptr<SettingsFile> SettingsFile::attach(CLI::App& app, const std::str
     CLI::Option* config = app.set_config("--config", defaultPath,
                                          "Read the settings from FILE instead of $XDG_CONFIG_HOME/kv248/config "
                                          "(~/.config/kv248/config); the command line wins over them");
-    config->option_text("FILE");
+    config->option_text("FILE")->check(fileName());
     // Checked before CLI11 opens it, so that a FIFO cannot hold the open; a
     // missing default is no file, a missing file asked for is a mistake.
     config->check(CLI::Validator(
         [config](std::string& path) -> std::string {
             if (path.empty())
-                return "an empty name";
-            if (path[0] == '-')
-                return "'" + path + "' looks like an option (a value is missing?); write ./" + path
-                       + " for a file of that name";
+                return {};
             struct stat info;
             if (config->count() == 0 && ::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
                 return {};
@@ -355,9 +353,9 @@ std::string SettingsFile::explain(const CLI::ParseError& error) const
     // --config's own check: the file cannot be read.
     const CLI::Option* config = app_.get_config_ptr();
     if (config && dynamic_cast<const CLI::ValidationError*>(&error)) {
-        const std::string prefix = config->get_name() + ": ";
+        const std::string prefix = config->get_name() + ": " + path() + ": ";
         if (message.compare(0, prefix.size(), prefix) == 0)
-            return message.substr(prefix.size());
+            return message.substr(config->get_name().size() + 2);
     }
     // An option's own check refused a value from the file: the error names
     // the option, whose value can only have come from the file (CLI11
