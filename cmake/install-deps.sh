@@ -8,7 +8,8 @@ set -euo pipefail
 build_packages=(
   g++ cmake ninja-build pkg-config
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev libegl-mesa0
-  libglfw3-dev libpng-dev libstb-dev libjpeg-dev libcli11-dev libtinygltf-dev nlohmann-json3-dev libwebp-dev help2man
+  libglfw3-dev libpng-dev libstb-dev libjpeg-dev libcli11-dev libtomlplusplus-dev libtinygltf-dev nlohmann-json3-dev
+  libwebp-dev help2man
   xvfb xauth xdotool imagemagick x11-utils
 )
 test_packages=(

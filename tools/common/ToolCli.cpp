@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <utility>
 
+#ifdef KV248_TOOLS_SETTINGS_FILE
+#include "SettingsFile.h"
+#endif
+
 #ifndef KV248_VERSION
 #define KV248_VERSION "unknown"
 #endif
@@ -48,6 +52,9 @@ ToolCli::ToolCli(std::string program, const std::string& description, const std:
 {
     app_.set_version_flag("--version", program_ + " " + KV248_VERSION);
     app_.footer(footer + (footer.empty() || footer.back() == '\n' ? "" : "\n") + exitCodesHelp());
+#ifdef KV248_TOOLS_SETTINGS_FILE
+    settings_ = SettingsFile::attach(app_, program_);
+#endif
 }
 
 int ToolCli::parse(int argc, char** argv)
@@ -65,6 +72,22 @@ int ToolCli::parse(int argc, char** argv)
         // take; an unknown option or an extra argument is the mistake to
         // name then ("--bogus", not "--output is required").
         const std::vector<std::string> extras = app_.remaining();
+#ifdef KV248_TOOLS_SETTINGS_FILE
+        const std::string settingsMistake = settings_ && extras.empty() ? settings_->explain(mistake) : std::string();
+        if (!settingsMistake.empty()) {
+            // --help and --version still answer, so that --no-config can be found.
+            if (app_.get_help_ptr() && app_.get_help_ptr()->count() > 0) {
+                std::fputs(app_.help().c_str(), stdout);
+                return exitDone;
+            }
+            if (app_.get_version_ptr() && app_.get_version_ptr()->count() > 0) {
+                std::printf("%s %s\n", program_.c_str(), KV248_VERSION);
+                return exitDone;
+            }
+            report("bad settings: " + settingsMistake);
+            return exitBadInput;
+        }
+#endif
         report("bad arguments: "
                + (extras.empty() ? std::string(mistake.what()) : std::string(CLI::ExtrasError(extras).what())));
         return exitBadInput;

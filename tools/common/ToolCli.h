@@ -2,11 +2,14 @@
 /// @brief The command line every tool shares: one parser (CLI11), one set of exit codes, one message style.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 namespace kv248::tools {
+
+class SettingsFile;
 
 /// The exit codes of every tool.
 enum ExitCode : int {
@@ -25,7 +28,9 @@ void report(const std::string& program, const std::string& message);
 /// `--` before names starting with a dash, -h/--help and --version, and ends
 /// its help with the exit codes. A value of a file option that starts with a
 /// dash is refused (`-o --size` is a forgotten value, not a file named
-/// "--size"; ./-name names such a file), and so is an empty one.
+/// "--size"; ./-name names such a file), and so is an empty one. Where the
+/// settings file is built in, it takes --config FILE and --no-config, and
+/// reads the settings file (SettingsFile) for what the command line leaves.
 class ToolCli {
 public:
     /// `footer` goes before the exit codes in --help (bindings, examples).
@@ -39,7 +44,8 @@ public:
     /// output), exitBadInput after a mistake, said in one line on standard
     /// error as "program: bad arguments: why". An unknown option or an extra
     /// argument is the mistake named when there is one, whatever else is
-    /// wrong.
+    /// wrong. A mistake in the settings file is said as "program: bad
+    /// settings: FILE:LINE: why", before anything else is done.
     int parse(int argc, char** argv);
 
     /// Writes "program: message" as one line on standard error.
@@ -48,6 +54,7 @@ public:
 private:
     std::string program_;
     CLI::App app_;
+    std::shared_ptr<SettingsFile> settings_;
 };
 
 /// Makes `option`, one that may be given again and again (--texture-path A
