@@ -104,7 +104,7 @@ public:
         for (int i = 0; i < count; ++i, values += header_.bytesPerValue)
             put(value(values));
     }
-    // `count` times the value at `value`.
+    // `count` times the value stored at `stored`.
     void repeat(const unsigned char* stored, int count)
     {
         const std::uint8_t v = eightBits(value(stored), header_.bytesPerValue);
