@@ -1,5 +1,6 @@
 #include "kv248/texture/SgiReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -101,8 +102,14 @@ public:
     // `count` values from `values` on, stored one after the other.
     void copy(const unsigned char* values, int count)
     {
-        for (int i = 0; i < count; ++i, values += header_.bytesPerValue)
-            put(value(values));
+        const std::size_t step = std::size_t(header_.pictureChannels);
+        if (header_.bytesPerValue == 1) {
+            for (int i = 0; i < count; ++i, out_ += step)
+                *out_ = values[i];
+            return;
+        }
+        for (int i = 0; i < count; ++i, values += 2, out_ += step)
+            *out_ = eightBits(big16(values), 2);
     }
     // `count` times the value stored at `stored`.
     void repeat(const unsigned char* stored, int count)
@@ -117,11 +124,6 @@ private:
     {
         return header_.bytesPerValue == 1 ? stored[0] : big16(stored);
     }
-    void put(std::uint32_t stored)
-    {
-        *out_ = eightBits(stored, header_.bytesPerValue);
-        out_ += header_.pictureChannels;
-    }
 
     const SgiHeader& header_;
     unsigned char* picture_;
@@ -131,16 +133,26 @@ private:
 bool readVerbatim(ByteSource& source, const SgiHeader& header, unsigned char* picture)
 {
     const std::size_t rowBytes = std::size_t(header.width) * std::size_t(header.bytesPerValue);
-    std::vector<unsigned char> row(rowBytes);
+    // Rows of a channel follow one another: read in pieces of 64 KiB or
+    // more they come straight from the file (FileSource::directReadSize),
+    // not through the stream's small buffer.
+    const int rowsAPiece = int(std::max<std::size_t>(1, FileSource::directReadSize / rowBytes + 1));
+    std::vector<unsigned char> piece(rowBytes * std::size_t(std::min(rowsAPiece, header.height)));
     RowWriter writer(header, picture);
     // Channel by channel, each bottom row first.
     std::uint64_t offset = sgiHeaderSize;
     for (int c = 0; c < header.fileChannels; ++c)
-        for (int y = 0; y < header.height; ++y, offset += rowBytes) {
-            if (source.readAt(offset, row.data(), rowBytes) != rowBytes)
+        for (int y = 0; y < header.height;) {
+            const int rows = std::min(rowsAPiece, header.height - y);
+            const std::size_t bytes = rowBytes * std::size_t(rows);
+            if (source.readAt(offset, piece.data(), bytes) != bytes)
                 return false;
-            writer.start(y, c);
-            writer.copy(row.data(), header.width);
+            for (int r = 0; r < rows; ++r) {
+                writer.start(y + r, c);
+                writer.copy(piece.data() + rowBytes * std::size_t(r), header.width);
+            }
+            offset += bytes;
+            y += rows;
         }
     return true;
 }
