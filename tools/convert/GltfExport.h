@@ -41,7 +41,7 @@ bool gltfFormOf(const std::string& path, GltfForm& form);
 ///   draws the 3DS file's; a mapped
 ///   material used by an object without texture coordinates gets an untextured
 ///   copy of the same name for that object (the viewer shows its colour);
-/// - maps: PNG and JPEG files as they are, BMP, TGA and GIF re-encoded as PNG
+/// - maps: PNG and JPEG files as they are, BMP, TGA, GIF and SGI re-encoded as PNG
 ///   (a TGA stored top row first is turned upright); one image per file, a
 ///   sampler that repeats or clamps as the map says. A map that is missing
 ///   or cannot be read leaves the material its colour, with a warning.
