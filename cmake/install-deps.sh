@@ -15,7 +15,7 @@ build_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev libassimp-dev lib3ds-dev
-  libx11-dev python3
+  libx11-dev python3 python3-pil
   shared-mime-info xdg-utils libglib2.0-bin desktop-file-utils man-db
   g++-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64
   f3d assimp-utils hyperfine gl-117-data strace

@@ -1,5 +1,6 @@
-// Reading 2048 × 2048 BMP, TGA and PNG files: our readers beside stb_image
-// and beside the floor of reading the bytes (and, for BMP, swapping them) in one go.
+// Reading 2048 × 2048 BMP, TGA, PNG and SGI files: our readers beside stb_image
+// (which reads no SGI) and beside the floor of reading the bytes (and, for
+// BMP, swapping them) in one go.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -23,6 +24,7 @@
 #include "kv248/texture/Image.h"
 #include "kv248/texture/ImageFileReader.h"
 #include "kv248/texture/PixelReaders.h"
+#include "kv248/texture/SgiReader.h"
 #include "kv248/view/HeadlessGLContext.h"
 
 #ifdef KV248_BENCH_GL
@@ -48,6 +50,8 @@ struct Files {
     std::string bmp;
     std::string tga;
     std::string png;
+    std::string sgiVerbatim;
+    std::string sgiRunLength;
 
     Files()
     {
@@ -94,6 +98,64 @@ struct Files {
             }
         png = (directory / "large.png").string();
         stbi_write_png(png.c_str(), side, side, 4, picture.data(), side * 4);
+        sgiVerbatim = write("large-verbatim.rgba", sgi(picture, false));
+        sgiRunLength = write("large-rle.rgba", sgi(picture, true));
+    }
+
+    // The picture as an 8-bit RGBA SGI file, channel by channel; run-length
+    // encoded, a value repeated three times or more is one run, the rest
+    // are copied (at most 127 values a run).
+    static std::vector<unsigned char> sgi(const std::vector<unsigned char>& picture, bool runLength)
+    {
+        std::vector<unsigned char> file(kv248::detail::sgiHeaderSize, 0);
+        const unsigned char header[] = {0x01, 0xda, static_cast<unsigned char>(runLength), 1, 0, 3,
+                                        side >> 8, side & 0xff, side >> 8, side & 0xff, 0, 4};
+        std::memcpy(file.data(), header, sizeof header);
+        const std::size_t rows = std::size_t(side) * 4;
+        if (runLength)
+            file.resize(file.size() + 8 * rows);
+        std::vector<unsigned char> row(side);
+        for (std::size_t i = 0; i < rows; ++i) {
+            const std::size_t c = i / side;
+            const std::size_t y = i % side;
+            for (std::size_t x = 0; x < std::size_t(side); ++x)
+                row[x] = picture[(y * side + x) * 4 + c];
+            if (!runLength) {
+                file.insert(file.end(), row.begin(), row.end());
+                continue;
+            }
+            const std::size_t start = file.size();
+            const auto same = [&](std::size_t from) {
+                std::size_t n = 1;
+                while (from + n < row.size() && n < 127 && row[from + n] == row[from])
+                    ++n;
+                return n;
+            };
+            for (std::size_t x = 0; x < row.size();) {
+                if (same(x) >= 3) {
+                    file.push_back(static_cast<unsigned char>(same(x)));
+                    file.push_back(row[x]);
+                    x += same(x);
+                    continue;
+                }
+                std::size_t literal = 0;
+                while (x + literal < row.size() && literal < 127 && same(x + literal) < 3)
+                    ++literal;
+                file.push_back(static_cast<unsigned char>(0x80 | literal));
+                file.insert(file.end(), row.begin() + std::ptrdiff_t(x), row.begin() + std::ptrdiff_t(x + literal));
+                x += literal;
+            }
+            file.push_back(0);
+            put(file, kv248::detail::sgiHeaderSize + 4 * i, bigEndian(std::uint32_t(start)), 4);
+            put(file, kv248::detail::sgiHeaderSize + 4 * (rows + i), bigEndian(std::uint32_t(file.size() - start)), 4);
+        }
+        return file;
+    }
+
+    // put writes little-endian; SGI is big-endian.
+    static std::uint32_t bigEndian(std::uint32_t value)
+    {
+        return value >> 24 | (value >> 8 & 0xff00) | (value << 8 & 0xff0000) | value << 24;
     }
 
     ~Files()
@@ -276,6 +338,49 @@ void pngRawRead(benchmark::State& state)
     state.counters["file_MB"] = double(std::filesystem::file_size(files().png)) / 1e6;
 }
 BENCHMARK(pngRawRead)->Unit(benchmark::kMillisecond);
+
+// ---- SGI: the toolkit's reader, verbatim and run-length encoded, and the raw reads ----
+
+void readSgiFile(benchmark::State& state, const std::string& path)
+{
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        kv248::detail::FileSource source(file);
+        kv248::detail::ImagePixels image = kv248::detail::readSgi(source);
+        std::fclose(file);
+        if (!image.loaded)
+            state.SkipWithError("readSgi failed");
+        benchmark::DoNotOptimize(image.pixels.get());
+    }
+    state.SetBytesProcessed(state.iterations() * pixelBytes(4));
+    state.counters["file_MB"] = double(std::filesystem::file_size(path)) / 1e6;
+}
+
+void sgiVerbatimRead(benchmark::State& state)
+{
+    readSgiFile(state, files().sgiVerbatim);
+}
+BENCHMARK(sgiVerbatimRead)->Unit(benchmark::kMillisecond);
+
+void sgiRunLengthRead(benchmark::State& state)
+{
+    readSgiFile(state, files().sgiRunLength);
+}
+BENCHMARK(sgiRunLengthRead)->Unit(benchmark::kMillisecond);
+
+void sgiVerbatimRawRead(benchmark::State& state)
+{
+    readWholeFile(state, files().sgiVerbatim);
+    state.SetBytesProcessed(state.iterations() * pixelBytes(4));
+}
+BENCHMARK(sgiVerbatimRawRead)->Unit(benchmark::kMillisecond);
+
+void sgiRunLengthRawRead(benchmark::State& state)
+{
+    readWholeFile(state, files().sgiRunLength);
+    state.counters["file_MB"] = double(std::filesystem::file_size(files().sgiRunLength)) / 1e6;
+}
+BENCHMARK(sgiRunLengthRawRead)->Unit(benchmark::kMillisecond);
 
 #ifdef KV248_BENCH_GL
 

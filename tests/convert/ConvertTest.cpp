@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
@@ -339,6 +340,35 @@ Bytes pictureTga(bool topFirst)
     return out;
 }
 
+// The picture as an 8-bit RGB SGI image, its rows bottom first, channel by
+// channel: verbatim, or run-length encoded with each row one copied run.
+Bytes pictureSgi(bool runLength)
+{
+    Bytes out(512, 0);
+    const std::uint8_t header[] = {0x01, 0xda, std::uint8_t(runLength ? 1 : 0), 1, 0, 3, 0, 4, 0, 2, 0, 3};
+    std::copy(std::begin(header), std::end(header), out.begin());
+    if (runLength)
+        out.resize(512 + 6 * 8);
+    for (int entry = 0; entry < 6; ++entry) {
+        const int channel = entry / 2;
+        const int row = 1 - entry % 2; // the bottom row first
+        const std::size_t start = out.size();
+        if (runLength)
+            out.push_back(0x80 | 4);
+        for (const auto& pixel : picture[row])
+            out.push_back(pixel[channel]);
+        if (!runLength)
+            continue;
+        out.push_back(0);
+        const std::size_t length = out.size() - start;
+        for (int b = 0; b < 4; ++b) {
+            out[512 + 4 * std::size_t(entry) + std::size_t(b)] = std::uint8_t(start >> (24 - 8 * b));
+            out[512 + 24 + 4 * std::size_t(entry) + std::size_t(b)] = std::uint8_t(length >> (24 - 8 * b));
+        }
+    }
+    return out;
+}
+
 Bytes fileBytes(const std::string& path)
 {
     const std::string text = readText(path);
@@ -364,6 +394,8 @@ TEST_F(ConvertTest, mapsGoAcrossUprightInEveryFormat)
         {"tgaTopFirst", pictureTga(true), "map.tga", "image/png", false, 4, 2, 0},
         {"png", fileBytes(maps + "rgb.png"), "map.png", "image/png", true, 4, 2, 0},
         {"gif", fileBytes(maps + "quad.gif"), "map.gif", "image/png", false, 4, 2, 0},
+        {"sgi", pictureSgi(false), "map.rgb", "image/png", false, 4, 2, 0},
+        {"sgiRunLength", pictureSgi(true), "MAP.SGI", "image/png", false, 4, 2, 0},
         // 16 × 16 quadrants: red, green over blue, white.
         {"jpeg", fileBytes(maps + "quadrants.jpg"), "map.jpg", "image/jpeg", true, 16, 16, 24},
     };

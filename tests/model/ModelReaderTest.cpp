@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -333,12 +335,24 @@ Bytes bmpOf(int width, int height)
     return out;
 }
 
+// A verbatim 8-bit RGB SGI image: its 512-byte header, then each channel's rows.
+Bytes sgiOf(int width, int height)
+{
+    Bytes out(512, 0);
+    const std::uint8_t header[] = {0x01, 0xda, 0, 1, 0, 3, std::uint8_t(width >> 8), std::uint8_t(width),
+                                   std::uint8_t(height >> 8), std::uint8_t(height), 0, 3};
+    std::copy(std::begin(header), std::end(header), out.begin());
+    out.resize(out.size() + std::size_t(width) * std::size_t(height) * 3, 0x40);
+    return out;
+}
+
 TEST(PictureBudget, aPictureLargerThanWhatIsLeftIsRefusedFromItsHeader)
 {
     const PictureFile files[] = {
         {"jpeg", "big.jpg", flatJpeg(1200, 1536)},
         {"tga", "big.tga", solidTga(1024, 1024, 1, 2, 3)},
         {"bmp", "big.bmp", bmpOf(1024, 1024)},
+        {"sgi", "big.rgb", sgiOf(1024, 1024)},
     };
     TempDir dir;
     for (const PictureFile& file : files) {

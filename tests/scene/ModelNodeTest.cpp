@@ -1,12 +1,15 @@
 // The node that draws a model as the file describes it: what it leaves of the
-// GL state, its maps (a TGA stored top row first stands upright), its bounds,
-// a path taken exactly as given, and what its drawing options show, alone
-// and with the helper nodes in the viewer's scene.
+// GL state, its maps (a TGA stored top row first stands upright, an SGI
+// image is read whatever its name), its bounds, a path taken exactly as
+// given, and what its drawing options show, alone and with the helper nodes
+// in the viewer's scene.
 #include "kv248/scene/ModelNode.h"
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -123,6 +126,37 @@ TEST_F(ModelNodeTest, anyModelFileByItsPathDrawsAndOneOfNoKnownFormatSaysSo)
     lookFlat();
     node.render(0.0f);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A 1 × 2 verbatim RGB SGI image: red in the row stored first, which SGI
+// stores at the bottom, blue in the other.
+std::vector<std::uint8_t> twoRowSgi()
+{
+    std::vector<std::uint8_t> sgi(512, 0);
+    const std::uint8_t header[] = {0x01, 0xda, 0, 1, 0, 3, 0, 1, 0, 2, 0, 3};
+    std::copy(std::begin(header), std::end(header), sgi.begin());
+    sgi.insert(sgi.end(), {255, 0, 0, 0, 0, 255}); // red's two rows, green's, blue's
+    return sgi;
+}
+
+TEST_F(ModelNodeTest, aMapInAnSgiFileIsReadWhateverItsSuffixAndStandsUpright)
+{
+    for (const char* name : {"sky.rgb", "SKY.BW", "sky.rgba", "sky.sgi", "sky.png"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        dir.write(name, twoRowSgi());
+        ModelNode node(dir.write("square.3ds", mappedSquare(name)));
+        ASSERT_NE(node.textureOf(0), 0u);
+        EXPECT_TRUE(node.warnings().empty());
+        glBindTexture(GL_TEXTURE_2D, node.textureOf(0));
+        unsigned char texels[2][3] = {};
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
+        EXPECT_EQ(texels[0][0], 255) << "the bottom row red";
+        EXPECT_EQ(texels[0][2], 0);
+        EXPECT_EQ(texels[1][0], 0) << "the top row blue";
+        EXPECT_EQ(texels[1][2], 255);
+    }
 }
 
 // The drawing options, each alone, all at once, and with the normals left out.

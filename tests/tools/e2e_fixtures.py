@@ -9,8 +9,7 @@ viewer's test's (tests/app/viewer_e2e.py).
 
 Each of view_e2e.py, snapshot_e2e.py, thumbnailer_e2e.py and convert_e2e.py
 holds the cases of the program it tests and ends in main(globals()); a
-case's CTest name is tools.e2e. and its function's name (view_a_b is
-view.aB).
+case's CTest name comes from its function's (view_a_b is tools.e2e.view.aB).
 """
 
 import argparse

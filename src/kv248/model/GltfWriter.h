@@ -37,7 +37,7 @@ enum class GltfForm {
 ///   material used by a mesh without texture coordinates gets an untextured
 ///   copy of the same name for that mesh (the viewer shows its colour);
 /// - maps: a map file (Material::Map::path) in PNG or JPEG as it is, BMP,
-///   TGA and GIF re-encoded as PNG (a TGA stored top row first is turned
+///   TGA, GIF and SGI re-encoded as PNG (a TGA stored top row first is turned
 ///   upright); a map held decoded (Material::Map::picture, as GltfFile
 ///   reads a .glb's images) as a PNG of its pixels. One image per map, a
 ///   sampler that repeats or clamps as the map says. A map that is missing

@@ -18,6 +18,7 @@
 #include "kv248/platform/PathNames.h"
 #include "kv248/texture/ImageFileReader.h"
 #include "kv248/texture/PixelReaders.h"
+#include "kv248/texture/SgiReader.h"
 
 namespace kv248 {
 
@@ -52,8 +53,9 @@ bool decode(detail::ByteSource& source, const std::string& name, Picture& pictur
     };
     bool loaded = false;
     bool overLimit = false;
-    if (starts("\x89PNG\r\n\x1a\n", 8) || starts("\xff\xd8\xff", 3) || starts("GIF8", 4)) {
-        const detail::ImagePixels image = detail::readImageFile(source, limit);
+    const bool sgi = got >= 2 && std::memcmp(start, detail::sgiMagic, 2) == 0;
+    if (sgi || starts("\x89PNG\r\n\x1a\n", 8) || starts("\xff\xd8\xff", 3) || starts("GIF8", 4)) {
+        const detail::ImagePixels image = sgi ? detail::readSgi(source, limit) : detail::readImageFile(source, limit);
         overLimit = image.overLimit;
         if (image.loaded) {
             takeRows(picture, image.pixels.get(), image.width, image.height, image.channels,

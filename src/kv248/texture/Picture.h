@@ -20,7 +20,10 @@ class LoadBudget;
 ///
 /// Reading decodes, whatever the name says, PNG (through libpng), GIF (its first frame)
 /// through stb_image and baseline or progressive JPEG through libjpeg, told
-/// by their signatures, BMP (24-bit, as Image reads it, told by "BM"), and
+/// by their signatures, SGI images (.rgb, .rgba, .bw, .sgi: verbatim or
+/// run-length encoded, 8 or 16 bits a channel, the 16 rounded to 8; grey,
+/// grey and alpha, RGB or RGBA; told by the magic number 474 in the first
+/// two bytes, big-endian), BMP (24-bit, as Image reads it, told by "BM"), and
 /// uncompressed 24- and 32-bit TGA (for a name ending in .tga in any case),
 /// with either origin: a TGA stored top row first (bit 5 of its descriptor)
 /// is turned upright. Alpha is kept where the image has it (4 channels),
