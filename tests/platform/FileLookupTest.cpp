@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "TextureFiles.h"
+#include "kv248/platform/FileLookupTesting.h"
 
 namespace kv248::test {
 namespace {

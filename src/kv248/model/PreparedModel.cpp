@@ -336,7 +336,7 @@ struct Group {
 };
 
 /// Builds the mesh from its source faces and the groups that draw them.
-void buildMesh(PreparedModel::Mesh& out, const Model_3DS::Mesh& mesh, const std::vector<SourceFace>& faces, bool byAngle,
+void buildMesh(PreparedModel::Mesh& out, const Model3dsMesh& mesh, const std::vector<SourceFace>& faces, bool byAngle,
                const std::vector<Group>& groups, bool everyFace, const PreparedModel& model,
                const std::vector<UvTransform>& transforms)
 {
@@ -441,7 +441,7 @@ int materialOf(std::size_t materialCount, int index)
 void prepareMesh(PreparedModel::Mesh& out, const Model3dsFile& file, std::size_t meshIndex,
                  const PreparedModel& prepared, const std::vector<UvTransform>& transforms)
 {
-    const Model_3DS::Mesh& mesh = file.meshes[meshIndex];
+    const Model3dsMesh& mesh = file.meshes[meshIndex];
     const Model3dsExtras::Mesh& extras = file.extras.meshes[meshIndex];
     out.name = mesh.name;
     const unsigned vertexCount = unsigned(std::max(0, mesh.vertexCount));
