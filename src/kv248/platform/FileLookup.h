@@ -49,8 +49,10 @@ std::string findFileIgnoringCase(const std::string& preferred, const std::string
 std::string findMapFile(const std::string& modelPrefix, const std::vector<std::string>& mapFolders,
                         const std::string& name, bool lowerCasedFirst);
 
-/// The places findMapFile looks in, as a warning names them: "DIR/, DIR2/",
-/// with "./" for the working directory.
+/// The places findMapFile looks in, in its order, as a warning names them:
+/// the model's directory prefix ("./" when it is empty, the working
+/// directory), then each of `mapFolders` as the user gave it
+/// ("models/, maps, /srv/textures/").
 std::string mapFoldersSearched(const std::string& modelPrefix, const std::vector<std::string>& mapFolders);
 
 /// @brief The span of one load (a model and its maps), within which the
