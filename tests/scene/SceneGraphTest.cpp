@@ -240,8 +240,10 @@ public:
 
 TEST(SceneGraph, walksAChainOfTensOfThousandsOfLevels)
 {
-    // The depth the walks' recursion promises on a thread's default stack.
-    constexpr int levels = 30000;
+    // The depth the walks' recursion promises on a thread's default stack
+    // (8 MiB on Linux, the 2 MiB MinGW's programs reserve on Windows, where
+    // each call also keeps its 32-byte home area).
+    constexpr int levels = 20000;
     std::vector<CountingNode> chain(levels);
     for (int i = 0; i + 1 < levels; ++i)
         chain[std::size_t(i)].addChild(&chain[std::size_t(i) + 1]);

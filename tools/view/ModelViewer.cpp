@@ -243,8 +243,7 @@ bool ModelViewer::handle(const app::Message& message)
         camera_.zoom(delta / 120.0);
         return true;
     }
-    case WM_RBUTTONDOWN:
-    {
+    case WM_RBUTTONDOWN: {
         // The field of view the run started with (the one asked for) and no
         // pan; the turn, the tilt and the distance stay.
         const OrbitCamera start = options_.camera(camera_.up);
