@@ -14,6 +14,7 @@
 
 #include "TextureFiles.h"
 #include "kv248/platform/FileLookupTesting.h"
+#include "kv248/platform/PathNames.h"
 
 namespace kv248::test {
 namespace {
@@ -108,7 +109,13 @@ TEST(FileLookupTest, aMapIsLookedForBesideTheModelThenInEachFolderInTurn)
         // One folder named with its slash, one without: both join the same way.
         const std::vector<std::string> folders = {dir.path() + "/a", dir.path() + "/b/"};
         const std::string found = findMapFile(dir.path() + "/model/", folders, row.map, false);
-        EXPECT_EQ(found, *row.found ? dir.path() + "/" + row.found : std::string());
+        const std::string expected = *row.found ? dir.path() + "/" + row.found : std::string();
+#ifdef _WIN32
+        // A file system that ignores case opens the name as written: the same file.
+        EXPECT_TRUE(equalIgnoringAsciiCase(found, expected)) << found << " for " << expected;
+#else
+        EXPECT_EQ(found, expected);
+#endif
     }
 }
 
