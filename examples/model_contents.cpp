@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     std::printf("%s: %zu objects, %lld triangles, %zu materials\n", argv[1], file.meshes.size(),
                 file.triangleCount(), file.materials.size());
     for (std::size_t i = 0; i < file.meshes.size(); ++i) {
-        const kv248::Model_3DS::Mesh& mesh = file.meshes[i];
+        const kv248::Model3dsMesh& mesh = file.meshes[i];
         const kv248::Model3dsExtras::Mesh& extras = file.extras.meshes[i];
         std::printf("  object \"%s\": %d vertices, %d faces%s%s\n", mesh.name.c_str(), mesh.vertexCount,
                     mesh.faceIndexCount / 3, extras.smoothingGroups.empty() ? "" : ", smoothing groups",

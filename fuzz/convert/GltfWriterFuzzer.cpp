@@ -36,7 +36,6 @@ namespace {
 using kv248::fuzz::fail;
 
 using kv248::Model3dsFile;
-using kv248::Model_3DS;
 using kv248::PreparedModel;
 
 // The bound of reading, preparing and writing both forms (parsing them back

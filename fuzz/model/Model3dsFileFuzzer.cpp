@@ -26,7 +26,8 @@ using kv248::fuzz::finite;
 
 using kv248::Model3dsExtras;
 using kv248::Model3dsFile;
-using kv248::Model_3DS;
+using kv248::Model3dsFaceGroup;
+using kv248::Model3dsMesh;
 
 // The bound of the Load harness (Model3dsFuzzer.cpp) without the GL driver:
 // 64 bytes of heap per input byte covers the arrays that records expand into
@@ -44,7 +45,7 @@ constexpr std::int64_t kFixedBytes = 4096;
 constexpr std::int64_t kBytesPerMaterial = static_cast<std::int64_t>(
     sizeof(Model3dsFile::Material) + sizeof(Model3dsExtras::Material) + sizeof(int) + 2 * 80 + 128);
 constexpr std::int64_t kBytesPerObject =
-    static_cast<std::int64_t>(sizeof(Model_3DS::Mesh) + sizeof(Model3dsExtras::Mesh) + 2 * 80 + 128);
+    static_cast<std::int64_t>(sizeof(Model3dsMesh) + sizeof(Model3dsExtras::Mesh) + 2 * 80 + 128);
 
 // Normals are checked for unit length only where the reader's float
 // arithmetic stays in range: every corner of every face around the vertex
@@ -105,7 +106,7 @@ std::uint64_t hashOf(const Model3dsFile& file)
     h.add(file.path);
     h.add(file.directoryPrefix);
     h.add(file.meshes.size());
-    for (const Model_3DS::Mesh& m : file.meshes) {
+    for (const Model3dsMesh& m : file.meshes) {
         h.add(m.name);
         h.add(m.vertices);
         h.add(m.normals);
@@ -119,7 +120,7 @@ std::uint64_t hashOf(const Model3dsFile& file)
         h.add(m.position);
         h.add(m.rotation);
         h.add(m.faceGroups.size());
-        for (const Model_3DS::FaceGroup& g : m.faceGroups) {
+        for (const Model3dsFaceGroup& g : m.faceGroups) {
             h.add(g.indices);
             h.add(g.indexCount);
             h.add(g.materialIndex);
@@ -176,7 +177,7 @@ std::uint64_t hashOf(const Model3dsFile& file)
     return h.value;
 }
 
-void checkNormals(std::size_t meshIndex, const Model_3DS::Mesh& mesh)
+void checkNormals(std::size_t meshIndex, const Model3dsMesh& mesh)
 {
     // Which vertices a face adds its normal to (all three corners exist), and
     // which of those have a corner out of the safe range in one of their faces.
@@ -215,7 +216,7 @@ void checkNormals(std::size_t meshIndex, const Model_3DS::Mesh& mesh)
 
 void checkMesh(std::size_t i, const Model3dsFile& file, const std::unordered_map<std::string, int>& firstMaterial)
 {
-    const Model_3DS::Mesh& mesh = file.meshes[i];
+    const Model3dsMesh& mesh = file.meshes[i];
     const Model3dsExtras::Mesh& extras = file.extras.meshes[i];
     const long long vertexCount = mesh.vertexCount;
     if (vertexCount < 0 || mesh.vertices.size() != std::size_t(3 * vertexCount)
@@ -239,7 +240,7 @@ void checkMesh(std::size_t i, const Model3dsFile& file, const std::unordered_map
 
     const int materialCount = static_cast<int>(file.materials.size());
     for (std::size_t g = 0; g < mesh.faceGroups.size(); ++g) {
-        const Model_3DS::FaceGroup& group = mesh.faceGroups[g];
+        const Model3dsFaceGroup& group = mesh.faceGroups[g];
         const Model3dsExtras::FaceGroup& extrasGroup = extras.faceGroups[g];
         if (group.indexCount < 0 || group.indexCount % 3 != 0 || group.indices.size() != std::size_t(group.indexCount))
             fail("mesh %zu group %zu: index count %d with %zu indices", i, g, group.indexCount, group.indices.size());
@@ -284,8 +285,8 @@ void checkBoundsAndTriangles(const Model3dsFile& file)
     float low[3] = {0, 0, 0};
     float high[3] = {0, 0, 0};
     long long triangles = 0;
-    for (const Model_3DS::Mesh& mesh : file.meshes)
-        for (const Model_3DS::FaceGroup& group : mesh.faceGroups) {
+    for (const Model3dsMesh& mesh : file.meshes)
+        for (const Model3dsFaceGroup& group : mesh.faceGroups) {
             triangles += group.indexCount / 3;
             for (const std::uint16_t index : group.indices) {
                 const float* v = &mesh.vertices[3 * std::size_t(index)];
@@ -334,8 +335,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("bytes read with the path \"%s\" and the directory \"%s\"", file.path.c_str(),
              file.directoryPrefix.c_str());
     if (file.extras.meshes.size() != file.meshes.size() || file.extras.materials.size() != file.materials.size()
-        || file.meshes.size() > std::size_t(Model_3DS::maxObjects)
-        || file.materials.size() > std::size_t(Model_3DS::maxMaterials))
+        || file.meshes.size() > std::size_t(Model3dsFile::maxObjects)
+        || file.materials.size() > std::size_t(Model3dsFile::maxMaterials))
         fail("%zu meshes and %zu materials with %zu and %zu in the extras", file.meshes.size(),
              file.materials.size(), file.extras.meshes.size(), file.extras.materials.size());
 

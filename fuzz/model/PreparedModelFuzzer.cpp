@@ -36,7 +36,8 @@ using kv248::fuzz::fail;
 using kv248::fuzz::finite;
 
 using kv248::Model3dsFile;
-using kv248::Model_3DS;
+using kv248::Model3dsFaceGroup;
+using kv248::Model3dsMesh;
 using kv248::PreparedModel;
 
 // The bound of the whole, reading, preparing, texturing and drawing. 128
@@ -63,7 +64,7 @@ constexpr std::int64_t kBytesPerMaterial =
     2 * static_cast<std::int64_t>(sizeof(Model3dsFile::Material) + sizeof(kv248::Model3dsExtras::Material)
                                   + sizeof(PreparedModel::Material))
     + 2 * 80 + 128;
-constexpr std::int64_t kBytesPerObject = 2 * static_cast<std::int64_t>(sizeof(Model_3DS::Mesh)
+constexpr std::int64_t kBytesPerObject = 2 * static_cast<std::int64_t>(sizeof(Model3dsMesh)
                                                                        + sizeof(kv248::Model3dsExtras::Mesh)
                                                                        + sizeof(PreparedModel::Mesh))
     + 2 * 80 + 512;
@@ -159,7 +160,7 @@ void checkMesh(std::size_t i, const PreparedModel& prepared, const Model3dsFile&
     // something (Model_3DS's group holds exactly the faces it can draw),
     // opaque ones first, each in file order; a mesh without groups is one
     // primitive of all its drawable faces, without material.
-    const Model_3DS::Mesh& source = file.meshes[i];
+    const Model3dsMesh& source = file.meshes[i];
     const auto& sourceGroups = source.faceGroups;
     std::vector<std::pair<int, std::size_t>> expected; // material, index count
     if (sourceGroups.empty() || file.extras.meshes[i].faceGroups.empty()) {
@@ -178,7 +179,7 @@ void checkMesh(std::size_t i, const PreparedModel& prepared, const Model3dsFile&
             return material >= 0 && prepared.materials[std::size_t(material)].transparent();
         };
         for (const bool pass : {false, true})
-            for (const Model_3DS::FaceGroup& group : sourceGroups) {
+            for (const Model3dsFaceGroup& group : sourceGroups) {
                 const int material = group.materialIndex >= 0 && group.materialIndex < materialCount
                     ? group.materialIndex
                     : -1;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +10,7 @@
 
 #include "Message.h"
 #include "MessageQueue.h"
+#include "ShellWindow.h"
 
 namespace kv248::app {
 
@@ -71,11 +71,12 @@ LPARAM cursorLParam(double x, double y)
     return makeLParam(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
 }
 
-// Where the cursor was at the last event that reported it. Button events
-// carry no position in GLFW, and asking the window system gives where the
-// pointer is now, which may already be past later motion still queued.
-double cursorX = 0;
-double cursorY = 0;
+// The window's own state (its user pointer), which the shell set before any
+// event could come.
+ShellWindow& stateOf(GLFWwindow* window)
+{
+    return *ShellWindow::of(window);
+}
 
 void onKey(GLFWwindow* window, int key, int, int action, int)
 {
@@ -100,7 +101,8 @@ void onMouseButton(GLFWwindow* window, int button, int action, int)
         message = action == GLFW_PRESS ? WM_RBUTTONDOWN : WM_RBUTTONUP;
     else
         return;
-    post(window, message, mouseFlags(window), cursorLParam(cursorX, cursorY));
+    const ShellWindow& state = stateOf(window);
+    post(window, message, mouseFlags(window), cursorLParam(state.cursorX, state.cursorY));
 }
 
 // The middle button, the wheel and drops: only for programs that handle more
@@ -109,17 +111,11 @@ void onMouseButtonOrMiddle(GLFWwindow* window, int button, int action, int mods)
 {
     if (button == GLFW_MOUSE_BUTTON_MIDDLE)
         post(window, action == GLFW_PRESS ? WM_MBUTTONDOWN : WM_MBUTTONUP, mouseFlags(window),
-             cursorLParam(cursorX, cursorY));
+             cursorLParam(stateOf(window).cursorX, stateOf(window).cursorY));
     else
         onMouseButton(window, button, action, mods);
 }
 
-
-std::deque<std::vector<std::string>>& drops()
-{
-    static std::deque<std::vector<std::string>> waiting;
-    return waiting;
-}
 
 void onDrop(GLFWwindow* window, int count, const char** paths)
 {
@@ -127,21 +123,24 @@ void onDrop(GLFWwindow* window, int count, const char** paths)
     for (int i = 0; i < count; ++i)
         if (paths[i])
             dropped.emplace_back(paths[i]);
-    drops().push_back(std::move(dropped));
+    stateOf(window).addDrop(std::move(dropped));
     post(window, WM_DROPFILES, 0, 0);
 }
 
 void onCursorPos(GLFWwindow* window, double x, double y)
 {
-    cursorX = x;
-    cursorY = y;
+    ShellWindow& state = stateOf(window);
+    state.cursorX = x;
+    state.cursorY = y;
     post(window, WM_MOUSEMOVE, mouseFlags(window), cursorLParam(x, y));
 }
 
 void onCursorEnter(GLFWwindow* window, int entered)
 {
-    if (entered)
-        glfwGetCursorPos(window, &cursorX, &cursorY);
+    if (entered) {
+        ShellWindow& state = stateOf(window);
+        glfwGetCursorPos(window, &state.cursorX, &state.cursorY);
+    }
 }
 
 void onFramebufferSize(GLFWwindow* window, int width, int height)
@@ -167,17 +166,20 @@ void onGlfwScroll(GLFWwindow* window, double, double steps)
 {
     const int delta = static_cast<int>(std::lround(steps * 120.0));
     const WPARAM wParam = (mouseFlags(window) & 0xFFFFu) | (static_cast<WPARAM>(delta & 0xFFFF) << 16);
-    post(window, WM_MOUSEWHEEL, wParam, cursorLParam(cursorX, cursorY));
+    const ShellWindow& state = stateOf(window);
+    post(window, WM_MOUSEWHEEL, wParam, cursorLParam(state.cursorX, state.cursorY));
 }
 
-void installGlfwInput(GLFWwindow* window, bool programMessages)
+void installGlfwInput(ShellWindow& state, bool programMessages)
 {
+    GLFWwindow* window = state.handle();
+    glfwSetWindowUserPointer(window, &state);
     glfwSetKeyCallback(window, onKey);
     glfwSetCharCallback(window, onChar);
     glfwSetMouseButtonCallback(window, onMouseButton);
     glfwSetCursorPosCallback(window, onCursorPos);
     glfwSetCursorEnterCallback(window, onCursorEnter);
-    glfwGetCursorPos(window, &cursorX, &cursorY);
+    glfwGetCursorPos(window, &state.cursorX, &state.cursorY);
     glfwSetFramebufferSizeCallback(window, onFramebufferSize);
     glfwSetWindowCloseCallback(window, onClose);
     glfwSetWindowRefreshCallback(window, onRefresh);
@@ -186,15 +188,6 @@ void installGlfwInput(GLFWwindow* window, bool programMessages)
         glfwSetScrollCallback(window, onGlfwScroll);
         glfwSetDropCallback(window, onDrop);
     }
-}
-
-std::vector<std::string> takeDroppedPaths()
-{
-    if (drops().empty())
-        return {};
-    std::vector<std::string> paths = std::move(drops().front());
-    drops().pop_front();
-    return paths;
 }
 
 namespace {

@@ -10,8 +10,11 @@ struct GLFWwindow;
 namespace kv248::app {
 
 struct Message;
+class ShellWindow;
 
-/// Sets the window's callbacks so that each GLFW event posts the shell's
+/// Makes `state` the window's user pointer, where the callbacks keep what
+/// they track (the cursor, the drops), and sets the window's callbacks so
+/// that each GLFW event posts the shell's
 /// message: key presses and repeats (arrows, Escape, space, Page Up and
 /// Down, F1 to F12, letters and digits as virtual keys), typed characters,
 /// left and right button presses and releases, cursor motion with the
@@ -20,13 +23,11 @@ struct Message;
 /// on by itself. With `programMessages` (a program that handles more than
 /// the example's table), the middle button, the wheel (WM_MOUSEWHEEL) and
 /// dropped files (WM_DROPFILES) too.
-void installGlfwInput(GLFWwindow* window, bool programMessages);
+void installGlfwInput(ShellWindow& state, bool programMessages);
 
-/// GLFW's scroll callback: `steps` notches of the wheel, away from the user positive.
+/// GLFW's scroll callback, for a window installGlfwInput set up: `steps`
+/// notches of the wheel, away from the user positive.
 void onGlfwScroll(GLFWwindow* window, double xSteps, double ySteps);
-
-/// The paths of the oldest drop not yet taken, one per WM_DROPFILES posted.
-std::vector<std::string> takeDroppedPaths();
 
 /// Starts GLFW, keeping its error reports: false, with "PROGRAM: cannot
 /// start GLFW: why" said on standard error, when it cannot.

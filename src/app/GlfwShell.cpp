@@ -1,6 +1,7 @@
 #include "GlfwShell.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <GLFW/glfw3.h>
@@ -10,6 +11,8 @@
 #include "Message.h"
 #include "MessageQueue.h"
 #include "Platform.h"
+#include "ProgramWindowProc.h"
+#include "ShellWindow.h"
 
 // GL 1.3's enable, missing from a GL 1.1 header.
 #ifndef GL_MULTISAMPLE
@@ -34,14 +37,9 @@ void waitMessage(double seconds)
     glfwWaitEventsTimeout(seconds);
 }
 
-// Where the window was before it went full screen.
-struct WindowedPlace {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
 void toggleFullScreen(GLFWwindow* window)
 {
-    static WindowedPlace windowed;
+    ShellWindow::Place& windowed = ShellWindow::of(window)->windowed;
     if (glfwGetWindowMonitor(window)) {
         glfwSetWindowMonitor(window, nullptr, windowed.x, windowed.y, windowed.width, windowed.height, GLFW_DONT_CARE);
         return;
@@ -55,10 +53,20 @@ void toggleFullScreen(GLFWwindow* window)
     glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
 }
 
+// A message for the window: the program's, when it handles messages, and
+// what it leaves ProgramWindowProc's; else the example's WndProc.
+void deliver(const GlfwShellSettings& settings, ShellWindow& window, const Message& message)
+{
+    if (!settings.handleMessage)
+        dispatchMessage(message);
+    else if (!settings.handleMessage(window, message))
+        ProgramWindowProc(message.hwnd, message.message, message.wParam, message.lParam);
+}
+
 // The window with a double-buffered RGB context: 24 colour bits, 16 depth
 // bits, no alpha, stencil, accumulation or auxiliary buffers, and the
 // samples the settings ask for (none unless they do).
-GLFWwindow* createWindow(const GlfwShellSettings& settings)
+GLFWwindow* createWindow(const GlfwShellSettings& settings, std::unique_ptr<ShellWindow>& state)
 {
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
@@ -86,8 +94,9 @@ GLFWwindow* createWindow(const GlfwShellSettings& settings)
         return nullptr;
     glfwSetWindowPos(window, 0, 0);
 
-    installGlfwInput(window, bool(settings.handleMessage));
-    dispatchMessage(Message{window, WM_CREATE, 0, 0});
+    state = std::make_unique<ShellWindow>(window);
+    installGlfwInput(*state, bool(settings.handleMessage));
+    deliver(settings, *state, Message{window, WM_CREATE, 0, 0});
 
     glfwShowWindow(window);
     return window;
@@ -101,17 +110,17 @@ bool enableOpenGL(GLFWwindow* window)
 }
 
 // Releases the context and destroys the window with it.
-void disableOpenGL(GLFWwindow* window)
+void disableOpenGL(const GlfwShellSettings& settings, ShellWindow& state)
 {
     glfwMakeContextCurrent(nullptr);
-    dispatchMessage(Message{window, WM_DESTROY, 0, 0});
-    glfwDestroyWindow(window);
+    deliver(settings, state, Message{state.handle(), WM_DESTROY, 0, 0});
+    glfwDestroyWindow(state.handle());
 }
 
 // The frame loop of a program that handles messages and draws frames of its
 // own: the same passes as runFrameLoop, with the program's hooks in place of
-// WndProc (for what it handles) and of drawGLScene.
-int runProgramLoop(const GlfwShellSettings& settings)
+// WndProc and of drawGLScene.
+int runProgramLoop(const GlfwShellSettings& settings, ShellWindow& window)
 {
     Message message;
     // A message may change what is shown: the next pass draws, whatever idle says.
@@ -120,21 +129,20 @@ int runProgramLoop(const GlfwShellSettings& settings)
         if (platform.peekMessage(message)) {
             if (message.message == WM_QUIT)
                 return static_cast<int>(message.wParam);
-            if (!settings.handleMessage || !settings.handleMessage(message))
-                dispatchMessage(message);
+            deliver(settings, window, message);
             changed = true;
             continue;
         }
         if (!changed && settings.idle) {
-            const double wait = settings.idle();
+            const double wait = settings.idle(window);
             if (wait > 0.0) {
                 platform.waitMessage(wait);
                 continue;
             }
         }
         changed = false;
-        settings.drawFrame();
-        platform.swapBuffers(hWnd);
+        settings.drawFrame(window);
+        platform.swapBuffers(window.handle());
         platform.sleepOneMillisecond();
     }
 }
@@ -147,7 +155,8 @@ int runGlfwShell(const GlfwShellSettings& settings)
     if (!startGlfw(program))
         return 1;
 
-    hWnd = createWindow(settings);
+    std::unique_ptr<ShellWindow> window;
+    hWnd = createWindow(settings, window);
     if (!hWnd) {
         std::fprintf(stderr, "%s: cannot create the window with its GL context: %s\n", program,
                      lastGlfwError().c_str());
@@ -170,13 +179,15 @@ int runGlfwShell(const GlfwShellSettings& settings)
     platform.getClientRect = glfwClientRect;
     platform.setWindowText = windowText;
 
-    const int setupCode = settings.setupScene ? settings.setupScene() : 0;
-    const int exitCode = setupCode != 0 ? setupCode : settings.drawFrame ? runProgramLoop(settings) : runFrameLoop();
+    const int setupCode = settings.setupScene ? settings.setupScene(*window) : 0;
+    const int exitCode = setupCode != 0      ? setupCode
+                         : settings.drawFrame ? runProgramLoop(settings, *window)
+                                              : runFrameLoop();
     // While the context is current: what the scene made in it goes with it.
     if (settings.releaseScene)
-        settings.releaseScene();
+        settings.releaseScene(*window);
 
-    disableOpenGL(hWnd);
+    disableOpenGL(settings, *window);
     hWnd = nullptr;
     // GLFW is left for the process exit to end, as the scene is: terminating
     // it closes the display, which unloads the GL driver with allocations of

@@ -8,6 +8,7 @@
 
 #include "GlfwInput.h"
 #include "Message.h"
+#include "ShellWindow.h"
 
 namespace kv248::app {
 
@@ -19,19 +20,22 @@ struct GlfwShellSettings {
     std::string title;
     /// The window's X11 class and instance name.
     std::string className;
-    /// Builds the scene into sg, once, with the context current and before
-    /// the loop. Returns 0 to go on, or the exit code to end with at once
-    /// (having said why on standard error itself).
-    std::function<int()> setupScene;
-    /// For a program that handles more than the example's table: sees every
-    /// message before WndProc and returns true for those it handled, which
-    /// WndProc then does not see. With it, the middle button, the wheel
-    /// (WM_MOUSEWHEEL) and dropped files (WM_DROPFILES, the paths from
-    /// takeDroppedPaths) are reported as well.
-    std::function<bool(const Message&)> handleMessage{};
+    /// Builds the scene, once, with the context current and before the loop
+    /// (the example builds sg with initGL). Returns 0 to go on, or the exit
+    /// code to end with at once (having said why on standard error itself).
+    std::function<int(ShellWindow&)> setupScene;
+    /// @brief For a program that keeps its own view: sees every message and
+    /// returns true for those it handled; ProgramWindowProc (size, close,
+    /// Escape) takes the rest, and WndProc, the example's table with its
+    /// view state, none.
+    ///
+    /// With it, the middle button, the wheel (WM_MOUSEWHEEL) and dropped
+    /// files (WM_DROPFILES, the paths from the window's takeDroppedPaths) are
+    /// reported as well.
+    std::function<bool(ShellWindow&, const Message&)> handleMessage{};
     /// Draws each frame in place of drawGLScene (the loop swaps and sleeps
     /// as ever); without it, the frame loop is runFrameLoop.
-    std::function<void()> drawFrame{};
+    std::function<void(ShellWindow&)> drawFrame{};
     /// The window's first client size in pixels.
     int width = 256;
     int height = 256;
@@ -40,10 +44,10 @@ struct GlfwShellSettings {
     /// frame now, or how many seconds the loop may sleep waiting for events
     /// before it asks again. Without it, or with drawFrame unset, a frame is
     /// drawn whenever no message waits, as the example's loop does.
-    std::function<double()> idle{};
+    std::function<double(ShellWindow&)> idle{};
     /// Releases what the scene made in the context (its GL textures), once
     /// the loop has ended and before the context goes, however the run ends.
-    std::function<void()> releaseScene{};
+    std::function<void(ShellWindow&)> releaseScene{};
     /// Samples a pixel the window asks for (GLFW_SAMPLES), 0 for none (the
     /// example's window). With more than 0, GL_MULTISAMPLE is enabled once
     /// the context is current; the window system may give fewer (GLFW takes
@@ -63,7 +67,10 @@ struct GlfwShellSettings {
 /// frame loop until WM_QUIT; then calls releaseScene, releases the context and
 /// destroys the window.
 ///
-/// GLFW events become shell messages for WndProc: key presses and repeats
+/// The window's ShellWindow is its GLFW user pointer, and every callback of
+/// the settings is handed it. GLFW events become shell messages, for WndProc
+/// or, when the settings handle messages, for the program and
+/// ProgramWindowProc: key presses and repeats
 /// (arrows, Escape, space, Page Up and Down, F1 to F12, letters and digits
 /// as virtual keys), typed
 /// characters, left and right button presses and releases, cursor motion

@@ -16,6 +16,8 @@
 #include "Message.h"
 #include "MessageQueue.h"
 #include "Platform.h"
+#include "ProgramWindowProc.h"
+#include "ShellWindow.h"
 
 namespace kv248::app {
 
@@ -41,43 +43,55 @@ void noSleep() {}
 void noWait(double) {}
 void noFullScreen(HWND) {}
 
-// What the pass needs between animation frames.
+// What the passes need between animation frames: the window's state, handed
+// to the program's callbacks and found from the canvas's window as its user
+// pointer, and the loop's own.
 struct Run {
+    Run(const GlfwShellSettings& givenSettings, HWND handle) : settings(givenSettings), window(handle) {}
     GlfwShellSettings settings;
+    ShellWindow window;
     float angle = 0.0f;
     bool changed = true;
 };
 
-Run* run = nullptr;
+// A message for the window, as the desktop shell delivers it: the program's,
+// and what it leaves ProgramWindowProc's; else the example's WndProc.
+void deliver(Run& run, const Message& message)
+{
+    if (!run.settings.handleMessage)
+        dispatchMessage(message);
+    else if (!run.settings.handleMessage(run.window, message))
+        ProgramWindowProc(message.hwnd, message.message, message.wParam, message.lParam);
+}
 
 // One pass of the loop: every waiting message first, then a frame, as the
 // desktop's loops do between their sleeps. WM_QUIT stops the passes; the
 // page keeps its last picture.
-void pass()
+void pass(void* argument)
 {
-    const GlfwShellSettings& settings = run->settings;
+    Run& run = *static_cast<Run*>(argument);
+    const GlfwShellSettings& settings = run.settings;
     Message message;
     while (platform.peekMessage(message)) {
         if (message.message == WM_QUIT) {
             if (settings.releaseScene)
-                settings.releaseScene();
+                settings.releaseScene(run.window);
             emscripten_cancel_main_loop();
             return;
         }
-        if (!settings.handleMessage || !settings.handleMessage(message))
-            dispatchMessage(message);
-        run->changed = true;
+        deliver(run, message);
+        run.changed = true;
     }
     if (!settings.drawFrame) {
-        drawGLScene(run->angle);
-        run->angle = nextAngle(run->angle);
+        drawGLScene(run.angle);
+        run.angle = nextAngle(run.angle);
         return;
     }
     // A still viewer draws nothing until something changes: the canvas keeps its picture.
-    if (!run->changed && settings.idle && settings.idle() > 0.0)
+    if (!run.changed && settings.idle && settings.idle(run.window) > 0.0)
         return;
-    run->changed = false;
-    settings.drawFrame();
+    run.changed = false;
+    settings.drawFrame(run.window);
 }
 
 } // namespace
@@ -97,10 +111,12 @@ int runGlfwShell(const GlfwShellSettings& settings)
         return 1;
     }
     glfwMakeContextCurrent(hWnd);
-    installGlfwInput(hWnd, bool(settings.handleMessage));
+    // The run outlives main: the browser calls the passes after it returns.
+    Run* run = new Run(settings, hWnd);
+    installGlfwInput(run->window, bool(settings.handleMessage));
     if (settings.handleMessage)
         glfwSetScrollCallback(hWnd, onWheel);
-    dispatchMessage(Message{hWnd, WM_CREATE, 0, 0});
+    deliver(*run, Message{hWnd, WM_CREATE, 0, 0});
     // GLFW's port reports no first size: the viewport is set as the desktop's first WM_SIZE sets it.
     int width = 0;
     int height = 0;
@@ -116,12 +132,10 @@ int runGlfwShell(const GlfwShellSettings& settings)
     platform.setWindowText = windowText;
     windowText(hWnd, settings.title.c_str());
 
-    const int setupCode = settings.setupScene ? settings.setupScene() : 0;
+    const int setupCode = settings.setupScene ? settings.setupScene(run->window) : 0;
     if (setupCode != 0)
         return setupCode;
-    // The run outlives main: the browser calls the passes after it returns.
-    run = new Run{settings};
-    emscripten_set_main_loop(pass, 0, 0);
+    emscripten_set_main_loop_arg(pass, run, 0, 0);
     return 0;
 }
 

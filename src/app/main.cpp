@@ -6,7 +6,7 @@
 int main()
 {
     using namespace kv248::app;
-    return runGlfwShell({"kv248-example", "KV248 Example", "KV248GLExample", [] {
+    return runGlfwShell({"kv248-example", "KV248 Example", "KV248GLExample", [](ShellWindow&) {
                              initGL(); // its result is not looked at
                              return 0;
                          }});

@@ -16,6 +16,7 @@
 #include "Model3dsTestSupport.h"
 #include "kv248/model/Model3dsFile.h"
 #include "kv248/platform/FileLookup.h"
+#include "kv248/platform/FileLookupTesting.h"
 #ifndef _WIN32
 #include "kv248/model/PreparedModel.h"
 #endif

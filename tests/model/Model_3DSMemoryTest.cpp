@@ -12,6 +12,7 @@
 #include "AllocationCounter.h"
 #include "GLRecorder.h"
 #include "Model3dsTestSupport.h"
+#include "kv248/model/Model3dsFile.h"
 
 namespace kv248::test {
 namespace {
@@ -65,6 +66,30 @@ TEST_P(Model3dsHostileCounts, loadWithinAFixedMultipleOfTheFile)
     const std::int64_t bound = kBytesPerFileByte * static_cast<std::int64_t>(bytes.size()) + kFixedBytes
         + model.materialCount * kBytesPerMaterial + model.objectCount * kBytesPerObject;
     EXPECT_LE(peak, bound) << bytes.size() << "-byte file";
+}
+
+// The GL-free reading keeps the same records without a texture: the same
+// bound holds, with what a material's record and an object's cost there
+// (the mesh, its extras and their names).
+TEST_P(Model3dsHostileCounts, readWithoutGLWithinAFixedMultipleOfTheFile)
+{
+    const Bytes bytes = GetParam().file();
+    Model3dsFile file;
+    std::int64_t peak = 0;
+    {
+        PeakAllocationScope scope;
+        file.read(bytes.data(), bytes.size());
+        peak = scope.peakBytes();
+    }
+    const std::int64_t perObject = static_cast<std::int64_t>(sizeof(Model3dsMesh) + sizeof(Model3dsExtras::Mesh)) + 256;
+    const std::int64_t perMaterial = static_cast<std::int64_t>(sizeof(Model3dsFile::Material)
+                                                               + sizeof(Model3dsExtras::Material)) + 256;
+    const std::int64_t bound = kBytesPerFileByte * static_cast<std::int64_t>(bytes.size()) + kFixedBytes
+        + static_cast<std::int64_t>(file.materials.size()) * perMaterial
+        + static_cast<std::int64_t>(file.meshes.size()) * perObject;
+    EXPECT_LE(peak, bound) << bytes.size() << "-byte file";
+    EXPECT_LE(file.meshes.size(), std::size_t(Model3dsFile::maxObjects));
+    EXPECT_LE(file.materials.size(), std::size_t(Model3dsFile::maxMaterials));
 }
 
 // Each vertex list, coordinate list and face list claims 65535 records and

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "TextureFiles.h"
+#include "kv248/platform/FileLookupTesting.h"
+#include "kv248/platform/PathNames.h"
 
 namespace kv248::test {
 namespace {
@@ -75,6 +77,53 @@ TEST(FileLookupTest, opensPreferredThenGivenThenMatch)
     EXPECT_EQ(firstByteOpened(base + "none.tga", base + "wOOd.tGA"), 3); // WOOD.TGA sorts first
     EXPECT_EQ(firstByteOpened(base + "none.tga", base + "other.tga"), -1);
     EXPECT_EQ(firstByteOpened("", ""), -1);
+}
+
+TEST(FileLookupTest, aMapIsLookedForBesideTheModelThenInEachFolderInTurn)
+{
+    const struct {
+        const char* name;
+        std::vector<const char*> files; // under the scratch directory: model/ is the model's, a/ and b/ the folders
+        const char* map;
+        const char* found; // relative to the scratch directory; "" for none
+    } rows[] = {
+        {"beside the model first", {"model/wood.tga", "a/wood.tga"}, "wood.tga", "model/wood.tga"},
+        {"the first folder before the second", {"a/wood.tga", "b/wood.tga"}, "wood.tga", "a/wood.tga"},
+        {"the second folder", {"b/wood.tga"}, "wood.tga", "b/wood.tga"},
+        {"letter case ignored in a folder", {"b/Wood.TGA"}, "WOOD.tga", "b/Wood.TGA"},
+        {"a name with folders, as written beside the model", {"model/maps/wood.tga"}, "maps/wood.tga",
+         "model/maps/wood.tga"},
+        {"a name with folders, not by its file name beside the model", {"model/wood.tga"}, "maps/wood.tga", ""},
+        {"a name with folders, by its file name in a folder", {"b/wood.tga"}, "maps/wood.tga", "b/wood.tga"},
+        {"a name with folders, as written in a folder before by its file name",
+         {"a/maps/wood.tga", "a/wood.tga"}, "maps/wood.tga", "a/maps/wood.tga"},
+        {"a name with backslashes, by its file name in a folder", {"a/wood.tga"}, "maps\\wood.tga", "a/wood.tga"},
+        {"nowhere", {"elsewhere/wood.tga"}, "wood.tga", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        for (const char* file : row.files)
+            dir.write(file, {1});
+        std::filesystem::create_directories(dir.path() + "/model");
+        // One folder named with its slash, one without: both join the same way.
+        const std::vector<std::string> folders = {dir.path() + "/a", dir.path() + "/b/"};
+        const std::string found = findMapFile(dir.path() + "/model/", folders, row.map, false);
+        const std::string expected = *row.found ? dir.path() + "/" + row.found : std::string();
+#ifdef _WIN32
+        // A file system that ignores case opens the name as written: the same file.
+        EXPECT_TRUE(equalIgnoringAsciiCase(found, expected)) << found << " for " << expected;
+#else
+        EXPECT_EQ(found, expected);
+#endif
+    }
+}
+
+TEST(FileLookupTest, theFoldersSearchedAreNamedAsGivenAfterTheModels)
+{
+    EXPECT_EQ(mapFoldersSearched("", {}), "./");
+    EXPECT_EQ(mapFoldersSearched("models/", {}), "models/");
+    EXPECT_EQ(mapFoldersSearched("", {"maps", "/srv/textures/"}), "./, maps, /srv/textures/");
 }
 
 // On Windows no listing is reused outside the scope that took it.

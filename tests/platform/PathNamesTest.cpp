@@ -55,6 +55,50 @@ TEST(PathNamesTest, partsOfAPath)
     }
 }
 
+TEST(PathNamesTest, aNameJoinsItsDirectoryWithOneSlash)
+{
+    const struct {
+        const char* directory;
+        const char* name;
+        const char* joined;
+    } rows[] = {
+        {"", "jeep1.3ds", "jeep1.3ds"},
+        {"models", "jeep1.3ds", "models/jeep1.3ds"},
+        {"models/", "jeep1.3ds", "models/jeep1.3ds"},
+        {"/", "tmp", "/tmp"},
+        {".", ".kv248-a1b2c3", "./.kv248-a1b2c3"},
+        {"maps\\", "wood.tga", "maps\\/wood.tga"}, // a backslash is no separator here
+        {"models", "sub/wood.tga", "models/sub/wood.tga"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.directory) + " + " + row.name);
+        EXPECT_EQ(joinPath(row.directory, row.name), row.joined);
+    }
+    // What directoryOf gives is ready for joinPath: the two undo each other.
+    for (const char* path : {"a/b/c.3ds", "/c.3ds", "c.3ds", "dir/.hidden"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(joinPath(directoryOf(path), fileNameOf(path)), path);
+    }
+}
+
+TEST(PathNamesTest, theDirectoryToOpenIsTheWorkingOneWithoutASlash)
+{
+    const struct {
+        const char* path;
+        const char* directory;
+    } rows[] = {
+        {"out.png", "."},
+        {"shots/out.png", "shots"},
+        {"/tmp/shots/out.png", "/tmp/shots"},
+        {"/out.png", "/"},
+        {"a\\b.png", "."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(openableDirectoryOf(row.path), row.directory);
+    }
+}
+
 TEST(PathNamesTest, letterCaseIsIgnoredForAsciiOnly)
 {
     EXPECT_EQ(lowerCasedAscii("Wood.TGA \xC3\x89"), "wood.tga \xC3\x89");

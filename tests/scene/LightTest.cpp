@@ -10,6 +10,7 @@
 #include "GLRecorder.h"
 #include "GLTest.h"
 #include "kv248/math/Matrix.h"
+#include "kv248/scene/HeadLight.h"
 #include "kv248/scene/SceneGraph.h"
 #include "kv248/scene/Transform.h"
 
@@ -111,6 +112,67 @@ TEST_F(LightTest, itsPositionIsInTheFrameOfItsPlaceInTheGraph)
     moved.addChild(&light);
     SceneGraph().renderScene(&moved, 0.0f);
     EXPECT_EQ(lightValue(GL_LIGHT0, GL_POSITION), (Floats4{1.5f, 2.0f, 3.0f, 1.0f}));
+}
+
+// The red of a white square facing the camera (normal +z, at identity),
+// lit by `light` alone: no scene ambient, a white diffuse material without
+// ambient or specular. The light is rendered with the scene turned by `turn`
+// degrees about y, as a frame's camera turns it; the square is drawn at
+// identity, facing the camera, whatever the turn.
+int litSquareRed(Light& light, float turn = 0.0f)
+{
+    glViewport(0, 0, 8, 8);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const GLfloat none[4] = {0, 0, 0, 1};
+    const GLfloat white[4] = {1, 1, 1, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, none);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
+    glRotatef(turn, 0, 1, 0);
+    light.render(0.0f);
+    glLoadIdentity();
+    glNormal3f(0, 0, 1);
+    glBegin(GL_QUADS);
+    glVertex3f(-1, -1, 0);
+    glVertex3f(1, -1, 0);
+    glVertex3f(1, 1, 0);
+    glVertex3f(-1, 1, 0);
+    glEnd();
+    unsigned char pixel[4] = {};
+    glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    return pixel[0];
+}
+
+TEST_F(LightTest, theDefaultPositionIsADirectionOfNoLengthThatLightsNothing)
+{
+    Light unplaced;
+    EXPECT_EQ(litSquareRed(unplaced), 0) << "(0, 0, 0, 0) points nowhere: no diffuse light";
+    Light fromTheViewer;
+    fromTheViewer.setPosition(Vec4(0.0f, 0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(litSquareRed(fromTheViewer), 255) << "GL's own default, towards the viewer, lights it whole";
+}
+
+TEST_F(LightTest, aHeadLightShinesFromTheCameraHoweverTheSceneTurns)
+{
+    const Vec4 alongTheView(0.0f, 0.0f, 1.0f, 0.0f);
+    for (const float turn : {0.0f, 90.0f, 180.0f}) {
+        SCOPED_TRACE(turn);
+        HeadLight head;
+        head.setPosition(alongTheView);
+        EXPECT_EQ(litSquareRed(head, turn), 255) << "eye coordinates: the turn does not move it";
+        Light plain;
+        plain.setPosition(alongTheView);
+        EXPECT_EQ(litSquareRed(plain, turn), turn == 0.0f ? 255 : 0) << "turned with the scene";
+        GLfloat modelview[16] = {};
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+        EXPECT_EQ(modelview[0], 1.0f) << "the modelview is put back";
+    }
 }
 
 TEST_F(LightTest, aNumberBeyondGLsLightsFailsInsideGLOnly)

@@ -225,5 +225,37 @@ TEST(SceneGraph, bindRootReplacesTheEarlierRoot)
     EXPECT_EQ(callsOf(journal), (std::vector<std::string>{"render second", "postRender second"}));
 }
 
+// A node that only counts the calls it gets, light enough for a chain of
+// tens of thousands.
+class CountingNode : public SceneObject {
+public:
+    OBJECT_TYPE getType() const override { return OBJECT_DUMMY; }
+    void render(float) override { ++renders; }
+    void update(float) override { ++updates; }
+    void postRender(float) override { ++postRenders; }
+    static inline long renders = 0;
+    static inline long updates = 0;
+    static inline long postRenders = 0;
+};
+
+TEST(SceneGraph, walksAChainOfTensOfThousandsOfLevels)
+{
+    // The depth the walks' recursion promises on a thread's default stack
+    // (8 MiB on Linux, the 2 MiB MinGW's programs reserve on Windows, where
+    // each call also keeps its 32-byte home area).
+    constexpr int levels = 20000;
+    std::vector<CountingNode> chain(levels);
+    for (int i = 0; i + 1 < levels; ++i)
+        chain[std::size_t(i)].addChild(&chain[std::size_t(i) + 1]);
+    CountingNode::renders = CountingNode::updates = CountingNode::postRenders = 0;
+    SceneGraph graph;
+    graph.bindRoot(&chain[0]);
+    graph.renderScene(0.0f);
+    graph.updateScene(&chain[0], 0.0f);
+    EXPECT_EQ(CountingNode::renders, levels);
+    EXPECT_EQ(CountingNode::postRenders, levels);
+    EXPECT_EQ(CountingNode::updates, levels);
+}
+
 } // namespace
 } // namespace kv248::test

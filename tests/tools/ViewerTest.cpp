@@ -155,11 +155,11 @@ TEST_F(ModelViewerTest, aFileThatCannotBeShownSaysWhyAndTheOthersStillShow)
     EXPECT_EQ(said, "kv248-view: " + why + "\n");
     EXPECT_EQ(viewer.problem(), why);
     EXPECT_EQ(windowTitle, title("wrong.3ds", 1, 2) + " \u2014 " + why);
-    EXPECT_EQ(app::sg, nullptr) << "nothing shown for it";
+    EXPECT_EQ(viewer.shown(), nullptr) << "nothing shown for it";
     viewer.frame(0.0); // draws the background alone
     viewer.step(1);
     EXPECT_EQ(viewer.problem(), "");
-    EXPECT_NE(app::sg, nullptr);
+    EXPECT_NE(viewer.shown(), nullptr);
     EXPECT_EQ(windowTitle, title("mar_rifle.3ds", 2, 2));
 }
 
@@ -177,14 +177,14 @@ TEST_F(ModelViewerTest, inputsSteerTheTurntableAndLeaveTheRestToTheShell)
     // From where the last move left the pointer, not from the press.
     EXPECT_TRUE(viewer.handle(message(WM_MOUSEMOVE, MK_LBUTTON, 130, 90)));
     EXPECT_DOUBLE_EQ(camera.yaw, 15.0);
-    EXPECT_EQ(xOffset, 0.0f) << "left drag orbits, it does not pan";
+    EXPECT_EQ(camera.xOffset, 0.0f) << "left drag orbits, it does not pan";
 
     for (WPARAM panning : {WPARAM(MK_LBUTTON | MK_SHIFT), WPARAM(MK_MBUTTON)}) {
         SCOPED_TRACE(panning);
-        xOffset = 0.0f;
+        camera.xOffset = 0.0f;
         viewer.handle(message(panning == MK_MBUTTON ? WM_MBUTTONDOWN : WM_LBUTTONDOWN, panning, 50, 50));
         EXPECT_TRUE(viewer.handle(message(WM_MOUSEMOVE, panning, 60, 50)));
-        EXPECT_GT(xOffset, 0.0f);
+        EXPECT_GT(camera.xOffset, 0.0f);
         EXPECT_DOUBLE_EQ(camera.yaw, 15.0);
     }
     EXPECT_TRUE(viewer.handle(message(WM_MOUSEMOVE, 0, 200, 200))) << "a move without a button does nothing";
@@ -203,18 +203,87 @@ TEST_F(ModelViewerTest, inputsSteerTheTurntableAndLeaveTheRestToTheShell)
     EXPECT_TRUE(viewer.handle(message(WM_CHAR, 'r')));
     EXPECT_EQ(camera.yaw, 0.0);
     EXPECT_EQ(camera.distance, OrbitCamera::startDistance);
-    EXPECT_EQ(xOffset, 0.0f);
+    EXPECT_EQ(camera.xOffset, 0.0f);
 
     testing::internal::CaptureStdout();
     EXPECT_TRUE(viewer.handle(message(WM_CHAR, 'h')));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), viewerBindings);
 
-    // The example's table stays the shell's: arrows, 'a', 's', the right
-    // button, Escape, resizing and closing.
-    for (const Message& shells : {message(WM_KEYDOWN, VK_LEFT), message(WM_KEYDOWN, VK_ESCAPE),
-                                  message(WM_CHAR, 'a'), message(WM_CHAR, 's'), message(WM_CHAR, 'R'),
-                                  message(WM_RBUTTONDOWN, MK_RBUTTON), message(WM_SIZE), message(WM_CLOSE)})
+    // Quitting, resizing and closing are the shell's, and so is what no binding names.
+    for (const Message& shells : {message(WM_KEYDOWN, VK_ESCAPE), message(WM_CHAR, 'R'), message(WM_SIZE),
+                                  message(WM_CLOSE)})
         EXPECT_FALSE(viewer.handle(shells)) << shells.message << " " << shells.wParam;
+}
+
+TEST_F(ModelViewerTest, theArrowsTheFieldOfViewKeysAndTheRightButtonSteerTheViewersOwnCamera)
+{
+    using namespace app;
+    struct Row {
+        const char* name;
+        std::vector<Message> messages;
+        float fov;
+        float xOffset;
+        float yOffset;
+    };
+    const float start = OrbitCamera::startFov;
+    const Row rows[] = {
+        {"left", {message(WM_KEYDOWN, VK_LEFT)}, start, -0.1f, 0.0f},
+        {"right twice", {message(WM_KEYDOWN, VK_RIGHT), message(WM_KEYDOWN, VK_RIGHT)}, start, 0.2f, 0.0f},
+        {"up", {message(WM_KEYDOWN, VK_UP)}, start, 0.0f, -0.1f},
+        {"down", {message(WM_KEYDOWN, VK_DOWN)}, start, 0.0f, 0.1f},
+        {"a narrows", {message(WM_CHAR, 'a')}, start - 1.0f, 0.0f, 0.0f},
+        {"s widens", {message(WM_CHAR, 's'), message(WM_CHAR, 's')}, start + 2.0f, 0.0f, 0.0f},
+        {"A is no binding", {message(WM_CHAR, 'A')}, start, 0.0f, 0.0f},
+        {"right button puts both back",
+         {message(WM_CHAR, 'a'), message(WM_KEYDOWN, VK_LEFT), message(WM_KEYDOWN, VK_UP),
+          message(WM_RBUTTONDOWN, MK_RBUTTON)},
+         start, 0.0f, 0.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ModelViewer viewer("kv248-view");
+        viewer.open({rifle});
+        viewer.camera().turning = false;
+        const double yaw = viewer.camera().yaw;
+        for (const Message& m : row.messages)
+            viewer.handle(m);
+        EXPECT_FLOAT_EQ(viewer.camera().fov, row.fov);
+        EXPECT_NEAR(viewer.camera().xOffset, row.xOffset, 1e-6);
+        EXPECT_NEAR(viewer.camera().yOffset, row.yOffset, 1e-6);
+        EXPECT_EQ(viewer.camera().yaw, yaw) << "the turn is not the field of view's";
+        viewer.frame(1.0);
+        // The example's view state and scene are not the viewer's: untouched.
+        EXPECT_EQ(fov, 60.0f);
+        EXPECT_EQ(xOffset, 0.0f);
+        EXPECT_EQ(yOffset, 0.0f);
+        EXPECT_EQ(sg, nullptr);
+    }
+}
+
+TEST_F(ModelViewerTest, theFieldOfViewKeysStopAtTheEndsTheExampleStopsAt)
+{
+    ModelViewer viewer("kv248-view");
+    viewer.open({rifle});
+    for (int i = 0; i < 200; ++i)
+        EXPECT_TRUE(viewer.handle(message(app::WM_CHAR, 's')));
+    EXPECT_FLOAT_EQ(viewer.camera().fov, 180.0f);
+    for (int i = 0; i < 200; ++i)
+        viewer.handle(message(app::WM_CHAR, 'a'));
+    EXPECT_FLOAT_EQ(viewer.camera().fov, 0.0f);
+    viewer.frame(1.0); // a degenerate view draws, and draws nothing wrong
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(ModelViewerTest, theRightButtonGoesBackToTheFieldOfViewAskedFor)
+{
+    ViewOptions options;
+    options.viewAngle = 35.0;
+    ModelViewer viewer("kv248-view", options);
+    viewer.open({rifle});
+    EXPECT_FLOAT_EQ(viewer.camera().fov, 35.0f);
+    viewer.handle(message(app::WM_CHAR, 's'));
+    viewer.handle(message(app::WM_RBUTTONDOWN, app::MK_RBUTTON));
+    EXPECT_FLOAT_EQ(viewer.camera().fov, 35.0f);
 }
 
 TEST_F(ModelViewerTest, framesTurnByTheClockAndALongPauseDoesNotJump)
@@ -267,11 +336,11 @@ TEST_F(ModelViewerTest, theModelShownIsLoadedAgainWhenItsFileChanges)
     testing::internal::CaptureStderr();
     viewer.open({model});
     viewer.frame(10.0);
-    const SceneGraph* first = app::sg;
+    const ShownModel* first = viewer.shown();
     ASSERT_NE(viewer.shown(), nullptr);
     const long long cubeTriangles = viewer.shown()->summary.triangles;
     viewer.frame(11.0);
-    EXPECT_EQ(app::sg, first) << "unchanged: not loaded again";
+    EXPECT_EQ(viewer.shown(), first) << "unchanged: not loaded again";
 
     copyFile(rifle, scratch.file("new.3ds"));
     ASSERT_EQ(std::rename(scratch.file("new.3ds").c_str(), model.c_str()), 0);
@@ -288,10 +357,10 @@ TEST_F(ModelViewerTest, theModelShownIsLoadedAgainWhenItsFileChanges)
     testing::internal::CaptureStderr();
     viewer.frame(13.0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot open " + model), std::string::npos);
-    EXPECT_EQ(app::sg, nullptr);
+    EXPECT_EQ(viewer.shown(), nullptr);
     copyFile(rifle, model);
     viewer.frame(14.0);
-    EXPECT_NE(app::sg, nullptr);
+    EXPECT_NE(viewer.shown(), nullptr);
 }
 
 TEST_F(ModelViewerTest, f12SavesTheViewInTheCurrentDirectoryNeverOverwriting)

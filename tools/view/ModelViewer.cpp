@@ -8,12 +8,10 @@
 #include <cstdio>
 #include <utility>
 
-#include "DemoScene.h"
 #include "ModelFile.h"
 #include "Platform.h"
 #include "ShownModel.h"
 #include "ToolCli.h"
-#include "ViewState.h"
 #include "kv248/platform/PathNames.h"
 #include "kv248/scene/SceneGraph.h"
 #include "kv248/texture/Picture.h"
@@ -66,6 +64,8 @@ namespace {
 constexpr double lookInterval = 0.25;
 // A frame after a long pause (a stall, a suspend) turns no further than this.
 constexpr double longestStep = 0.1;
+// How far an arrow key pans, in eye units: the example's step.
+constexpr float keyPanStep = 0.1f;
 
 std::string currentDirectory()
 {
@@ -99,8 +99,6 @@ ModelViewer::ModelViewer(std::string program, ViewOptions options, Listing listi
     : program_(std::move(program)), options_(std::move(options)), listing_(listing),
       camera_(options_.camera())
 {
-    // The shell's keys steer the field of view from the one asked for.
-    giveShellView();
 }
 
 ModelViewer::~ModelViewer()
@@ -110,25 +108,7 @@ ModelViewer::~ModelViewer()
 
 void ModelViewer::release()
 {
-    if (shown_ && app::sg == &shown_->scene->graph()) {
-        app::sg = nullptr;
-        app::sceneRoot = nullptr;
-    }
     shown_.reset();
-}
-
-void ModelViewer::takeShellView()
-{
-    camera_.fov = app::fov;
-    camera_.xOffset = app::xOffset;
-    camera_.yOffset = app::yOffset;
-}
-
-void ModelViewer::giveShellView() const
-{
-    app::fov = camera_.fov;
-    app::xOffset = camera_.xOffset;
-    app::yOffset = camera_.yOffset;
 }
 
 bool ModelViewer::readFirstShowable(const std::vector<std::string>& models, std::vector<std::string>& problems)
@@ -205,8 +185,6 @@ bool ModelViewer::show(std::size_t index)
         if (warned_.insert(path).second)
             for (const std::string& warning : shown_->summary.warnings)
                 report(program_, path + ": " + warning);
-        app::sg = &shown_->scene->graph();
-        app::sceneRoot = &shown_->scene->root();
     } else {
         report(program_, problem_);
     }
@@ -252,9 +230,7 @@ bool ModelViewer::handle(const app::Message& message)
             int width = 0;
             int height = 0;
             platform.getClientRect(message.hwnd, &width, &height);
-            takeShellView();
             camera_.pan(x - lastX_, y - lastY_, height);
-            giveShellView();
         } else if (flags & MK_LBUTTON) {
             camera_.orbit(x - lastX_, y - lastY_);
         }
@@ -267,8 +243,23 @@ bool ModelViewer::handle(const app::Message& message)
         camera_.zoom(delta / 120.0);
         return true;
     }
+    case WM_RBUTTONDOWN: {
+        // The field of view the run started with (the one asked for) and no
+        // pan; the turn, the tilt and the distance stay.
+        const OrbitCamera start = options_.camera(camera_.up);
+        camera_.fov = start.fov;
+        camera_.xOffset = start.xOffset;
+        camera_.yOffset = start.yOffset;
+        return true;
+    }
+    case WM_RBUTTONUP:
+        return true;
     case WM_KEYDOWN:
         switch (message.wParam) {
+        case VK_LEFT: camera_.xOffset -= keyPanStep; return true;
+        case VK_RIGHT: camera_.xOffset += keyPanStep; return true;
+        case VK_UP: camera_.yOffset -= keyPanStep; return true;
+        case VK_DOWN: camera_.yOffset += keyPanStep; return true;
         case VK_SPACE: camera_.turning = !camera_.turning; return true;
         case VK_NEXT: step(1); return true;
         case VK_PRIOR: step(-1); return true;
@@ -278,9 +269,15 @@ bool ModelViewer::handle(const app::Message& message)
         }
     case WM_CHAR:
         switch (message.wParam) {
-        case 'r':
-            camera_ = options_.camera(camera_.up);
-            giveShellView();
+        case 'r': camera_ = options_.camera(camera_.up); return true;
+        // A degree a key, as far as 0 and 180: the example's steps.
+        case 'a':
+            if (camera_.fov > 0.0f)
+                camera_.fov -= 1.0f;
+            return true;
+        case 's':
+            if (camera_.fov < 180.0f)
+                camera_.fov += 1.0f;
             return true;
         case 'f': app::platform.toggleFullScreen(message.hwnd); return true;
         case 'h':
@@ -384,11 +381,10 @@ void ModelViewer::frame(double seconds)
     int width = 0;
     int height = 0;
     app::platform.getClientRect(app::hWnd, &width, &height);
-    takeShellView();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     camera_.apply(width, height);
-    if (app::sg)
-        app::sg->renderScene(0);
+    if (shown_)
+        shown_->scene->graph().renderScene(0);
     // The picture saved is the model's; the text goes over it afterwards.
     if (screenshotAsked_) {
         screenshotAsked_ = false;

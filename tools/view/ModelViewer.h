@@ -27,17 +27,21 @@ struct ShownModel;
 extern const char* const viewerBindings;
 
 /// Shows one model of a list at a time in the shell's window, drawn by the
-/// turntable camera with the window's aspect ratio. The shell's view state
-/// (fov, xOffset, yOffset, which its WndProc steers) is the camera's field
-/// of view and pan.
+/// turntable camera with the window's aspect ratio. The viewer is the
+/// window's whole view: its camera holds the field of view and the pan, and
+/// it draws its own scene; it neither reads nor writes the example's view
+/// state or scene (fov, the offsets, sg), so the example's table cannot
+/// reach it.
 ///
 /// Inputs (handle): left drag orbits, middle drag or Shift with left drag
-/// pans, the wheel zooms towards the centre, space stops and restarts the
-/// turning, 'r' resets the view, 'h' prints the bindings, Page Down and Page
-/// Up step through the list, F12 saves the view as a PNG in the current
-/// directory under a name not yet taken. Everything else (the arrow keys,
-/// 'a', 's', the right button, Escape, closing, resizing) is left to the
-/// shell's WndProc, which does as in the example viewer.
+/// pans, the arrow keys pan by a tenth of a unit, the wheel zooms towards
+/// the centre, 'a' and 's' narrow and widen the field of view by a degree
+/// (as far as 0 and 180), the right button puts the field of view and the
+/// pan back, space stops and restarts the turning, 'r' resets the view, 'h'
+/// prints the bindings, Page Down and Page Up step through the list, F12
+/// saves the view as a PNG in the current directory under a name not yet
+/// taken. Escape, closing and resizing are left to the shell
+/// (ProgramWindowProc).
 ///
 /// A model that cannot be shown is said in one line on standard error and
 /// in the title; the viewer shows nothing for it and goes on. The model
@@ -73,7 +77,7 @@ public:
     /// show.
     void release();
 
-    /// Takes one message; true when it was the viewer's, false to leave it to WndProc.
+    /// Takes one message; true when it was the viewer's, false to leave it to the shell.
     bool handle(const app::Message& message);
     /// Draws one frame at `seconds` (a monotonic clock): turns by the time
     /// since the last frame, reloads a changed file, draws, and saves the
@@ -117,10 +121,6 @@ private:
     /// The text over the picture: the file and its place, and the frame
     /// rate, the counts and the bindings when they are asked for.
     void drawText(int width, int height, double seconds);
-    /// The camera with the shell's field of view and pan.
-    void takeShellView();
-    /// The camera's field of view and pan back into the shell's view state.
-    void giveShellView() const;
     void saveScreenshot(int width, int height);
 
     std::string program_;

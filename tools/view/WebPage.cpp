@@ -121,18 +121,18 @@ int main()
     settings.height = 600;
     // Smooth edges, as kv248-view's window has them (WebGL's antialiasing).
     settings.samples = options.samples;
-    settings.setupScene = [] {
+    settings.setupScene = [](app::ShellWindow&) {
         ModelScene::setUpGL(tools::ViewOptions().background);
         return 0;
     };
-    settings.handleMessage = [](const app::Message& message) {
+    settings.handleMessage = [](app::ShellWindow&, const app::Message& message) {
         // A page is not quit: Escape would leave it deaf to the next file dropped on it.
         if (message.message == app::WM_KEYDOWN && message.wParam == app::VK_ESCAPE)
             return true;
         return viewer->handle(message);
     };
-    settings.drawFrame = [] { viewer->frame(nowSeconds()); };
-    settings.idle = [] { return viewer->idle(nowSeconds()); };
-    settings.releaseScene = [] { viewer->release(); };
+    settings.drawFrame = [](app::ShellWindow&) { viewer->frame(nowSeconds()); };
+    settings.idle = [](app::ShellWindow&) { return viewer->idle(nowSeconds()); };
+    settings.releaseScene = [](app::ShellWindow&) { viewer->release(); };
     return app::runGlfwShell(settings);
 }

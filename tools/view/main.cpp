@@ -102,22 +102,22 @@ int main(int argc, char** argv)
     settings.programName = program;
     settings.title = fileNameOf(models.front());
     settings.className = "KV248View";
-    settings.setupScene = [&] {
+    settings.setupScene = [&](app::ShellWindow&) {
         // Problems were said already; the list is opened as it stands.
         viewer.open(models);
         // One file that cannot be shown ends the run; among several, the others still can be.
         return models.size() == 1 && !viewer.problem().empty() ? int(exitBadInput) : int(exitDone);
     };
-    settings.handleMessage = [&](const app::Message& message) {
+    settings.handleMessage = [&](app::ShellWindow& window, const app::Message& message) {
         if (message.message == app::WM_DROPFILES) {
-            viewer.open(app::takeDroppedPaths());
+            viewer.open(window.takeDroppedPaths());
             return true;
         }
         return viewer.handle(message);
     };
-    settings.drawFrame = [&] { viewer.frame(monotonicSeconds()); };
+    settings.drawFrame = [&](app::ShellWindow&) { viewer.frame(monotonicSeconds()); };
     // Still, it sleeps until something happens.
-    settings.idle = [&] { return viewer.idle(monotonicSeconds()); };
-    settings.releaseScene = [&] { viewer.release(); };
+    settings.idle = [&](app::ShellWindow&) { return viewer.idle(monotonicSeconds()); };
+    settings.releaseScene = [&](app::ShellWindow&) { viewer.release(); };
     return app::runGlfwShell(settings);
 }

@@ -26,7 +26,7 @@ void Model3dsFile::read(const unsigned char* data, std::size_t size)
     detail::walkModel3ds(data, size, *this);
     if (budget != nullptr) {
         std::uint64_t elements = 0;
-        for (const Model_3DS::Mesh& mesh : meshes)
+        for (const Model3dsMesh& mesh : meshes)
             elements += std::uint64_t(std::max(0, mesh.vertexCount)) + mesh.faceIndices.size() / 3;
         if (!budget->read(size) || !budget->takeElements(elements)) {
             const std::string kept = path;

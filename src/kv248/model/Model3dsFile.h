@@ -10,7 +10,7 @@
 
 #include "kv248/model/Bounds.h"
 #include "kv248/model/Model3dsExtras.h"
-#include "kv248/model/Model_3DS.h"
+#include "kv248/model/Model3dsMesh.h"
 
 namespace kv248 {
 
@@ -47,7 +47,7 @@ public:
         std::string name;
         /// @brief The diffuse colour as bytes; GL's default diffuse, 204, 204, 204,
         /// when the material gives none.
-        Model_3DS::Color diffuse{204, 204, 204, 255};
+        Model3dsColor diffuse{204, 204, 204, 255};
         /// @brief The map names (0xA300) of the material's 0xA200 and 0xA030
         /// chunks, in file order.
         ///
@@ -55,6 +55,12 @@ public:
         /// last one that loads is the one drawn.
         std::vector<std::string> textureNames;
     };
+
+    /// @brief The most materials a file's reading keeps; later material chunks
+    /// are skipped (Model_3DS::maxMaterials, which says what they cost).
+    static constexpr int maxMaterials = 16384;
+    /// The most objects a file's reading keeps; later object chunks are skipped.
+    static constexpr int maxObjects = 65535;
 
     /// @brief The most bytes a 3DS file may hold (its lengths are 32-bit): the
     /// ceiling for what a stream may send.
@@ -96,7 +102,7 @@ public:
     /// (empty when the path has none).
     std::string directoryPrefix;
     /// The file's objects in file order, as Model_3DS::meshes after Load.
-    std::vector<Model_3DS::Mesh> meshes;
+    std::vector<Model3dsMesh> meshes;
     /// The file's materials in file order.
     std::vector<Material> materials;
     /// The chunks Model_3DS leaves out, one entry per mesh and per material.

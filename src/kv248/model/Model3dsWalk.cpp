@@ -20,8 +20,8 @@ namespace kv248::detail {
 
 namespace {
 
-using Mesh = Model_3DS::Mesh;
-using FaceGroup = Model_3DS::FaceGroup;
+using Mesh = Model3dsMesh;
+using FaceGroup = Model3dsFaceGroup;
 using Extras = Model3dsExtras;
 
 /// A colour component as a byte: value × 255 truncated toward zero, of which
@@ -217,9 +217,9 @@ void Walk::EditChunkProcessor(long chunkLength, long payloadStart)
     int objectCount = 0;
     int materialCount = 0;
     WalkChunks(payloadStart, end, [&](std::uint16_t id, long, long) {
-        if (id == kObject && objectCount < Model_3DS::maxObjects)
+        if (id == kObject && objectCount < Model3dsFile::maxObjects)
             ++objectCount;
-        else if (id == kMaterial && materialCount < Model_3DS::maxMaterials)
+        else if (id == kMaterial && materialCount < Model3dsFile::maxMaterials)
             ++materialCount;
     });
     if (materialCount > 0) {
@@ -557,7 +557,7 @@ void Walk::FloatColorChunkProcessor(long chunkLength, long payloadStart, int mat
 {
     filePosition = payloadStart;
     const long end = payloadStart + chunkLength - kHeaderSize;
-    Model_3DS::Color& diffuse = out_.materials[materialIndex].diffuse;
+    Model3dsColor& diffuse = out_.materials[materialIndex].diffuse;
     diffuse.red = colorByte(ReadFloat(end));
     diffuse.green = colorByte(ReadFloat(end));
     diffuse.blue = colorByte(ReadFloat(end));
@@ -569,7 +569,7 @@ void Walk::IntColorChunkProcessor(long chunkLength, long payloadStart, int mater
 {
     filePosition = payloadStart;
     const long end = payloadStart + chunkLength - kHeaderSize;
-    Model_3DS::Color& diffuse = out_.materials[materialIndex].diffuse;
+    Model3dsColor& diffuse = out_.materials[materialIndex].diffuse;
     diffuse.red = ReadByte(end);
     diffuse.green = ReadByte(end);
     diffuse.blue = ReadByte(end);
@@ -779,9 +779,9 @@ void walkModel3ds(const unsigned char* data, std::size_t size, Model3dsFile& out
     Walk(data, end, cut, out).MainChunkProcessor(end, kHeaderSize);
 }
 
-void normaliseNormals(std::vector<Model_3DS::Mesh>& meshes)
+void normaliseNormals(std::vector<Model3dsMesh>& meshes)
 {
-    for (Model_3DS::Mesh& mesh : meshes) {
+    for (Model3dsMesh& mesh : meshes) {
         float* n = mesh.normals.data();
         const std::size_t count = mesh.normals.size() / 3;
         for (std::size_t i = 0; i < count; ++i, n += 3) {
@@ -798,11 +798,11 @@ void normaliseNormals(std::vector<Model_3DS::Mesh>& meshes)
     }
 }
 
-void completeTextureCoords(std::vector<Model_3DS::Mesh>& meshes)
+void completeTextureCoords(std::vector<Model3dsMesh>& meshes)
 {
     // Every vertex gets texture coordinates, so that no draw reads past the
     // array: those the file did not give are generated as u = x, v = y.
-    for (Model_3DS::Mesh& mesh : meshes) {
+    for (Model3dsMesh& mesh : meshes) {
         if (mesh.textureCoordCount >= mesh.vertexCount)
             continue;
         mesh.textureCoords.resize(2 * static_cast<std::size_t>(mesh.vertexCount));
@@ -814,12 +814,12 @@ void completeTextureCoords(std::vector<Model_3DS::Mesh>& meshes)
     }
 }
 
-Bounds drawnBounds(const std::vector<Model_3DS::Mesh>& meshes)
+Bounds drawnBounds(const std::vector<Model3dsMesh>& meshes)
 {
     Bounds box;
-    for (const Model_3DS::Mesh& mesh : meshes) {
+    for (const Model3dsMesh& mesh : meshes) {
         const std::size_t count = std::min(std::size_t(std::max(mesh.vertexCount, 0)), mesh.vertices.size() / 3);
-        for (const Model_3DS::FaceGroup& group : mesh.faceGroups)
+        for (const Model3dsFaceGroup& group : mesh.faceGroups)
             for (const std::uint16_t index : group.indices)
                 if (index < count)
                     box.include(&mesh.vertices[3 * std::size_t(index)]);
@@ -827,11 +827,11 @@ Bounds drawnBounds(const std::vector<Model_3DS::Mesh>& meshes)
     return box;
 }
 
-long long drawnTriangles(const std::vector<Model_3DS::Mesh>& meshes)
+long long drawnTriangles(const std::vector<Model3dsMesh>& meshes)
 {
     long long triangles = 0;
-    for (const Model_3DS::Mesh& mesh : meshes)
-        for (const Model_3DS::FaceGroup& group : mesh.faceGroups)
+    for (const Model3dsMesh& mesh : meshes)
+        for (const Model3dsFaceGroup& group : mesh.faceGroups)
             triangles += group.indexCount / 3;
     return triangles;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kv248/model/Bounds.h"
-#include "kv248/model/Model_3DS.h"
+#include "kv248/model/Model3dsMesh.h"
 
 namespace kv248 {
 class Model3dsFile;
@@ -47,16 +47,16 @@ void walkModel3ds(const unsigned char* data, std::size_t size, Model3dsFile& out
 /// Turns the per-vertex normal sums of every mesh into unit vectors: the
 /// length is taken in double precision and kept as a float; a zero sum
 /// stays zero.
-void normaliseNormals(std::vector<Model_3DS::Mesh>& meshes);
+void normaliseNormals(std::vector<Model3dsMesh>& meshes);
 
 /// Gives every vertex that has no texture coordinate from the file one of
 /// u = x, v = y of its stored position.
-void completeTextureCoords(std::vector<Model_3DS::Mesh>& meshes);
+void completeTextureCoords(std::vector<Model3dsMesh>& meshes);
 
 /// The box of the vertices that the face groups of `meshes` draw.
-Bounds drawnBounds(const std::vector<Model_3DS::Mesh>& meshes);
+Bounds drawnBounds(const std::vector<Model3dsMesh>& meshes);
 
 /// The triangles of every face group of `meshes`.
-long long drawnTriangles(const std::vector<Model_3DS::Mesh>& meshes);
+long long drawnTriangles(const std::vector<Model3dsMesh>& meshes);
 
 } // namespace kv248::detail

@@ -12,7 +12,7 @@ namespace kv248 {
 std::vector<ModelSummary::Object> objectsOf(const Model3dsFile& file)
 {
     std::vector<ModelSummary::Object> objects;
-    for (const Model_3DS::Mesh& mesh : file.meshes)
+    for (const Model3dsMesh& mesh : file.meshes)
         objects.push_back({mesh.name, mesh.vertexCount, mesh.faceIndexCount / 3});
     return objects;
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kv248/model/Bounds.h"
+#include "kv248/model/Model3dsFile.h"
+#include "kv248/model/Model3dsMesh.h"
 #include "kv248/texture/GLTexture.h"
 
 namespace kv248 {
@@ -82,60 +84,13 @@ namespace kv248 {
 class Model_3DS {
 public:
     /// Three floats: a translation, or rotation angles in degrees.
-    struct Vector {
-        float x = 0.0f; ///< Along x, or the angle about x.
-        float y = 0.0f; ///< Along y, or the angle about y.
-        float z = 0.0f; ///< Along z, or the angle about z.
-    };
-
+    using Vector = Model3dsVector;
     /// An RGBA colour of bytes.
-    struct Color {
-        unsigned char red = 0;   ///< Red, 0 to 255.
-        unsigned char green = 0; ///< Green, 0 to 255.
-        unsigned char blue = 0;  ///< Blue, 0 to 255.
-        unsigned char alpha = 0; ///< Alpha, 0 to 255: 255 for a colour read from a file (colour textures are RGB).
-    };
-
+    using Color = Model3dsColor;
     /// The faces of one mesh that use one material.
-    struct FaceGroup {
-        /// Three vertex indices per face, for glDrawElements with GL_UNSIGNED_SHORT.
-        std::vector<std::uint16_t> indices;
-        /// 3 × the number of faces in the group.
-        int indexCount = 0;
-        /// Index into `materials`; `materialCount` when no material has the group's name.
-        int materialIndex = 0;
-    };
-
-    /// One object of the file. Empty (zero counts, no arrays) until its chunks are read.
-    struct Mesh {
-        /// The object's name in the file (at most 79 characters).
-        std::string name;
-        /// x, y, z per vertex, in the model's axes.
-        std::vector<float> vertices;
-        /// Unit vertex normals after Load; zero where no face contributes.
-        std::vector<float> normals;
-        /// u, v per vertex; at least `vertexCount` pairs after Load.
-        std::vector<float> textureCoords;
-        /// a, b, c per face, in file order.
-        std::vector<std::uint16_t> faceIndices;
-        /// 3 × the faces of the face list: the entries of `faceIndices`.
-        int faceIndexCount = 0;
-        /// The entries of `faceGroups`.
-        int faceGroupCount = 0;
-        /// Vertices in the vertex list: its count, cut to what its chunk holds.
-        int vertexCount = 0;
-        /// u, v pairs in `textureCoords`; `vertexCount` or more after Load.
-        int textureCoordCount = 0;
-        /// The file gave texture coordinates; Draw uses `textureCoords` only then.
-        bool hasTextureCoords = false;
-        /// The mesh's face groups (0x4130) in file order, each drawn with its material.
-        std::vector<FaceGroup> faceGroups;
-        /// Translation of this mesh's triangles in Draw; zero, as no chunk read sets it.
-        Vector position;
-        /// @brief Rotation of this mesh's triangles in Draw, in degrees (glRotatef
-        /// about z, then y, then x); zero, as no chunk read sets it.
-        Vector rotation;
-    };
+    using FaceGroup = Model3dsFaceGroup;
+    /// One object of the file (see Model3dsMesh, the same type without GL).
+    using Mesh = Model3dsMesh;
 
     /// One material of the file.
     struct Material {
@@ -155,9 +110,9 @@ public:
     /// with its colour texture costs some 2.6 KB of heap in Mesa's llvmpipe,
     /// so the materials of any file take at most some 43 MB, and the records
     /// of its objects 13 MB.
-    static constexpr int maxMaterials = 16384;
+    static constexpr int maxMaterials = Model3dsFile::maxMaterials;
     /// The most objects a model keeps; later object chunks are skipped (see maxMaterials).
-    static constexpr int maxObjects = 65535;
+    static constexpr int maxObjects = Model3dsFile::maxObjects;
 
     /// An empty model: no meshes, no materials, nothing drawn.
     Model_3DS() = default;

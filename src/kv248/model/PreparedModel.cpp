@@ -370,7 +370,7 @@ struct Group {
 /// Builds the mesh from its source faces and the groups that draw them.
 /// False, building nothing, when `budget` cannot take what the mesh would
 /// make: a vertex per drawn corner at most, and a triangle per drawn face.
-bool buildMesh(PreparedModel::Mesh& out, const Model_3DS::Mesh& mesh, const std::vector<SourceFace>& faces,
+bool buildMesh(PreparedModel::Mesh& out, const Model3dsMesh& mesh, const std::vector<SourceFace>& faces,
                bool byAngle, const std::vector<Group>& groups, bool everyFace, const PreparedModel& model,
                const std::vector<UvTransform>& transforms, LoadBudget* budget)
 {
@@ -490,7 +490,7 @@ int materialOf(std::size_t materialCount, int index)
 bool prepareMesh(PreparedModel::Mesh& out, const Model3dsFile& file, std::size_t meshIndex,
                  const PreparedModel& prepared, const std::vector<UvTransform>& transforms, LoadBudget* budget)
 {
-    const Model_3DS::Mesh& mesh = file.meshes[meshIndex];
+    const Model3dsMesh& mesh = file.meshes[meshIndex];
     const Model3dsExtras::Mesh& extras = file.extras.meshes[meshIndex];
     out.name = mesh.name;
     const unsigned vertexCount = unsigned(std::max(0, mesh.vertexCount));

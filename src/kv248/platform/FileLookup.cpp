@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "kv248/platform/FileLookupTesting.h"
 #include "kv248/platform/FileOpen.h"
 #include "kv248/platform/PathNames.h"
 
@@ -341,10 +342,9 @@ std::string findMapFile(const std::string& modelPrefix, const std::vector<std::s
     const std::size_t separator = name.find_last_of("/\\");
     for (std::size_t i = 0; found.empty() && i < mapFolders.size(); ++i) {
         const std::string& folder = mapFolders[i];
-        const std::string joined = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-        found = find(joined + name);
+        found = find(joinPath(folder, name));
         if (found.empty() && separator != std::string::npos)
-            found = find(joined + name.substr(separator + 1));
+            found = find(joinPath(folder, name.substr(separator + 1)));
     }
     return found;
 }

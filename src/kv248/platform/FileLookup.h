@@ -49,8 +49,10 @@ std::string findFileIgnoringCase(const std::string& preferred, const std::string
 std::string findMapFile(const std::string& modelPrefix, const std::vector<std::string>& mapFolders,
                         const std::string& name, bool lowerCasedFirst);
 
-/// The places findMapFile looks in, as a warning names them: "DIR/, DIR2/",
-/// with "./" for the working directory.
+/// The places findMapFile looks in, in its order, as a warning names them:
+/// the model's directory prefix ("./" when it is empty, the working
+/// directory), then each of `mapFolders` as the user gave it
+/// ("models/, maps, /srv/textures/").
 std::string mapFoldersSearched(const std::string& modelPrefix, const std::vector<std::string>& mapFolders);
 
 /// @brief The span of one load (a model and its maps), within which the
@@ -94,24 +96,5 @@ public:
 private:
     std::unique_ptr<detail::ScopeListings> owned_; ///< set in the outermost scope only
 };
-
-namespace detail {
-
-/// How many times lookups have listed a directory in this process.
-std::uint64_t directoryListingsTaken();
-
-/// The bounds of the listings kept (the defaults are LookupScope's).
-struct ListingLimits {
-    std::size_t cachedDirectories; ///< shared cache: directories
-    std::size_t cachedBytes;       ///< shared cache: bytes of names
-    std::size_t scopeBytes;        ///< each scope: bytes of names
-};
-
-/// Replaces the bounds, letting go what the shared cache holds beyond them
-/// now; returns the bounds that were in force. For tests, which cannot make
-/// megabytes of names cheaply.
-ListingLimits setListingLimits(const ListingLimits& limits);
-
-} // namespace detail
 
 } // namespace kv248

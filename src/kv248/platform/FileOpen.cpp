@@ -11,6 +11,7 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -94,6 +95,14 @@ std::FILE* openKind(const std::string& path, bool pipesToo, Kind& kind, std::str
         why = std::strerror(errno);
         ::close(fd);
         return nullptr;
+    }
+    // A FIFO opened before its writer reads as ended (no writer yet is no
+    // writer): wait until one has come, as a blocking open would. poll tells
+    // "no writer yet" from "the writer left" and returns for either.
+    if (kind == Kind::pipe) {
+        pollfd ready = {fd, POLLIN, 0};
+        while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+        }
     }
     std::FILE* file = ::fdopen(fd, "rb");
     if (!file) {

@@ -23,8 +23,11 @@ std::FILE* openRegularFile(const std::string& path, std::string* why = nullptr);
 /// @brief Reads a regular file, or a pipe (a FIFO, /dev/stdin or <(...) on a
 /// pipe), once and whole into `bytes`.
 ///
-/// For programs that take a file from a pipe as well. Directories, devices
-/// and sockets are refused, and so is anything longer than `maxBytes`. False
+/// For programs that take a file from a pipe as well. A FIFO whose writer
+/// has not opened it yet is waited for, as `cat` waits, rather than read as
+/// empty. Directories, devices and sockets are refused, and so is anything
+/// longer than `maxBytes`, which is then read no further: the heap taken
+/// stays within about twice `maxBytes`, whatever a pipe would send. False
 /// with the reason in `why` when nothing was read; `bytes` is then left as it
 /// was.
 bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& why,

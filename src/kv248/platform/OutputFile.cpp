@@ -15,6 +15,8 @@
 #include <mutex>
 #include <vector>
 
+#include "kv248/platform/PathNames.h"
+
 namespace kv248 {
 
 namespace {
@@ -37,14 +39,6 @@ std::string temporaryStart()
     std::lock_guard<std::mutex> guard(tagLock);
     const std::string& tag = temporaryTag();
     return std::string(temporaryPrefix) + (tag.empty() ? std::string() : tag + "-");
-}
-
-std::string directoryOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // What the symbolic link at `path` holds; false with errno set when it cannot be read.
@@ -201,7 +195,7 @@ int OutputFile::makeTemporary(const std::string& directory, std::string& error)
     // applies the umask (or the directory's default ACL) as to any new file,
     // and no thread has to change the process's umask to learn it.
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::string name = directory + "/" + temporaryStart() + randomSuffix();
+        const std::string name = joinPath(directory, temporaryStart() + randomSuffix());
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) {
             temporary_ = name;
@@ -247,7 +241,7 @@ bool OutputFile::open(const std::string& path, std::string& error)
             return true;
         }
     }
-    const int fd = makeTemporary(directoryOf(target_), error);
+    const int fd = makeTemporary(openableDirectoryOf(target_), error);
     if (fd < 0)
         return false;
     if (exists)
@@ -314,7 +308,7 @@ bool OutputFile::commit(std::string& error)
             return false;
         }
         temporary_.clear();
-        syncDirectory(directoryOf(target_));
+        syncDirectory(openableDirectoryOf(target_));
     }
     return true;
 }
@@ -354,7 +348,7 @@ bool OutputFile::commitAsNew(const std::string& path, std::string& error)
     }
     std::remove(temporary_.c_str());
     temporary_.clear();
-    syncDirectory(directoryOf(path));
+    syncDirectory(openableDirectoryOf(path));
     return true;
 }
 
@@ -413,7 +407,7 @@ bool OutputFile::commitKeeping(std::string& error)
         placedDevice_ = placed.st_dev;
         placedInode_ = placed.st_ino;
     }
-    syncDirectory(directoryOf(target_));
+    syncDirectory(openableDirectoryOf(target_));
     return true;
 }
 
@@ -435,7 +429,7 @@ bool OutputFile::putBack(std::string& error)
         if (::lstat(target_.c_str(), &now) == 0 && now.st_dev == placedDevice_ && now.st_ino == placedInode_)
             ::unlink(target_.c_str());
     }
-    syncDirectory(directoryOf(target_));
+    syncDirectory(openableDirectoryOf(target_));
     return ok;
 }
 

@@ -61,6 +61,21 @@ std::string directoryOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+std::string joinPath(const std::string& directory, const std::string& name)
+{
+    if (directory.empty() || directory.back() == '/')
+        return directory + name;
+    return directory + '/' + name;
+}
+
+std::string openableDirectoryOf(const std::string& path)
+{
+    const std::string directory = directoryOf(path);
+    if (directory.empty())
+        return ".";
+    return directory.size() == 1 ? directory : directory.substr(0, directory.size() - 1);
+}
+
 std::string fileNameOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');

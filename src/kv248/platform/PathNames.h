@@ -49,6 +49,21 @@ std::string directoryPrefixOf(const std::string& name);
 /// like any other here, as in the file names of POSIX systems.
 std::string directoryOf(const std::string& path);
 
+/// @brief `name` put in `directory`: the two with one slash between them, none
+/// added when `directory` is empty (the name alone, relative to the working
+/// directory) or already ends in a slash.
+///
+/// `directory` may be a directoryOf result ("models/") or a folder as a user
+/// names it ("models"): both give "models/jeep1.3ds" for "jeep1.3ds". The
+/// name is taken as it is, so a name with folders of its own, or an absolute
+/// one, is not looked into.
+std::string joinPath(const std::string& directory, const std::string& name);
+
+/// @brief The directory a file named by `path` lies in, as a path to open it
+/// by, as dirname(1) gives it: directoryOf(path) without its last slash, "/"
+/// for a file at the root, "." when `path` has no slash.
+std::string openableDirectoryOf(const std::string& path);
+
 /// The part of `path` after its last slash (the whole path without one).
 std::string fileNameOf(const std::string& path);
 

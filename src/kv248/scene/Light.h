@@ -16,6 +16,12 @@ class Light : public SceneObject {
 public:
     /// @brief Light 0: black ambient, white diffuse and specular, position
     /// (0, 0, 0, 0).
+    ///
+    /// That position is not GL's own default, (0, 0, 1, 0) towards the
+    /// viewer: with w = 0 it is a direction, and one of no length, which
+    /// lights nothing (Mesa adds no diffuse or specular light for it). A
+    /// Light shines only once setPosition gives it a direction (w = 0) or a
+    /// place (w = 1).
     Light();
     /// Deletes none of the children.
     ~Light() override = default;

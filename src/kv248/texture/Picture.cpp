@@ -291,7 +291,7 @@ bool Picture::saveNewPng(const std::string& directory, const std::string& stem, 
     // The picture is written once, into the directory itself (never beside
     // where a link there leads); only the name it is linked to changes.
     OutputFile out;
-    const std::string base = (directory.empty() ? std::string(".") : directory) + "/" + stem;
+    const std::string base = joinPath(directory.empty() ? std::string(".") : directory, stem);
     path = base + ".png";
     if (!out.openIn(directory, error) || !writePng(out.stream(), error))
         return false;
