@@ -57,11 +57,6 @@ bool isModelName(const std::string& name, const Listing& listing)
     return hasExtension(name, ".3ds") || (listing.gltf && modelFormatOf(name) == ModelFormat::gltf);
 }
 
-std::string joined(const std::string& directory, const std::string& name)
-{
-    return directory + (directory.back() == '/' ? "" : "/") + name;
-}
-
 // One directory's entries, "." and ".." left out, in name order; false with
 // the system's reason when it cannot be read.
 bool entriesOf(const std::string& directory, std::vector<std::string>& entries, std::string& why)
@@ -129,7 +124,7 @@ std::vector<std::string> modelsUnder(const std::string& top, const Listing& list
         }
         // Copies: entering a subdirectory grows the stack under `level`.
         const std::string name = level.entries[level.next++];
-        const std::string path = joined(level.path, name);
+        const std::string path = joinPath(level.path, name);
         if (::stat(path.c_str(), &info) != 0)
             continue;
         if (S_ISREG(info.st_mode) && isModelName(name, listing))

@@ -462,7 +462,7 @@ private:
             // ignored.
             const std::string extension = encoded.jpeg ? ".jpg" : ".png";
             std::string name = imageStem_ + "_" + stem + extension;
-            for (int n = 2; !taken_->insert(lowerCasedAscii(imageDirectory_ + name)).second; ++n)
+            for (int n = 2; !taken_->insert(lowerCasedAscii(joinPath(imageDirectory_, name))).second; ++n)
                 name = imageStem_ + "_" + stem + "-" + std::to_string(n) + extension;
             image.uri = uriOf(name);
             imageFiles_.emplace_back(name, std::move(encoded.bytes));
@@ -590,7 +590,7 @@ bool GltfWriter::write(const PreparedModel& model, const std::string& path, std:
     if (!binary) {
         // Reserved before the images are named, so that no image takes them.
         taken.insert(lowerCasedAscii(placed));
-        taken.insert(lowerCasedAscii(directory + binName));
+        taken.insert(lowerCasedAscii(joinPath(directory, binName)));
     }
     Builder builder(model, generator, warnings);
     builder.build(binary, stem, directory, taken);
@@ -627,10 +627,10 @@ bool GltfWriter::write(const PreparedModel& model, const std::string& path, std:
     text.replace(start, end + 1 - start, "\"" + uriOf(binName) + "\"");
 
     const std::vector<unsigned char>& bin = builder.document().buffers[0].data;
-    if (!files.add(directory + binName, bin.data(), bin.size(), error))
+    if (!files.add(joinPath(directory, binName), bin.data(), bin.size(), error))
         return false;
     for (const auto& image : builder.imageFiles())
-        if (!files.add(directory + image.first, image.second.data(), image.second.size(), error))
+        if (!files.add(joinPath(directory, image.first), image.second.data(), image.second.size(), error))
             return false;
     if (!files.add(path, text.data(), text.size(), error))
         return false;

@@ -175,7 +175,7 @@ std::size_t OutputFile::removeTemporaries(const std::string& directory, const st
     ::closedir(listing);
     std::size_t removed = 0;
     for (const std::string& name : found) {
-        const std::string path = folder + "/" + name;
+        const std::string path = joinPath(folder, name);
         struct stat info;
         if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(path.c_str()) == 0)
             ++removed;
