@@ -366,7 +366,8 @@ TEST(GltfWriterTest, namingTheFilesTakesWhatWritingTakesAndWritesNothing)
         PreparedModel model;
         model.materials.push_back(
             mapped("light", savedPng(pictureOf(4, 250), (dir.path() / "maps/one/Wood.png").string())));
-        model.materials.push_back(mapped("dark", savedPng(pictureOf(4, 10), (dir.path() / "maps/two/wood.png").string())));
+        model.materials.push_back(
+            mapped("dark", savedPng(pictureOf(4, 10), (dir.path() / "maps/two/wood.png").string())));
         model.materials.push_back(mapped("gone", (dir.path() / "maps/none.png").string()));
         model.meshes.push_back(square("a", 0, 0.0f));
         model.meshes.push_back(square("b", 1, 2.0f));

@@ -34,8 +34,8 @@ bool BatchShard::parse(const std::string& text, BatchShard& shard)
         return false;
     std::size_t index = 0;
     std::size_t count = 0;
-    if (!wholeNumber(text.substr(0, slash), mostShares, index) || !wholeNumber(text.substr(slash + 1), mostShares, count)
-        || count == 0 || index >= count)
+    if (!wholeNumber(text.substr(0, slash), mostShares, index)
+        || !wholeNumber(text.substr(slash + 1), mostShares, count) || count == 0 || index >= count)
         return false;
     shard.index_ = index;
     shard.count_ = count;
