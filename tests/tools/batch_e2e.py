@@ -18,6 +18,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -366,15 +367,19 @@ def kill_workers(count, one_after_another=False):
 
 def kill_writers(count):
     """Kills count workers, one after another, each while it writes a
-    picture: its temporary file (.kv248-PID-...) is in the output folder
+    picture: its temporary file (.kv248-HOST-PID-...) is in the output folder
     then. With one worker, the second is at the model the first left."""
+    # The worker's machine, as its temporaries carry it: letters, digits and dashes.
+    host = re.sub(r"[^A-Za-z0-9-]", "", socket.gethostname())
+    host = host + "-" if host else ""
+
     def kill(process, out):
         killed = set()
         for _ in range(count):
             def writing():
                 names = os.listdir(out) if os.path.isdir(out) else []
                 return [pid for pid in children_of(process.pid)
-                        if pid not in killed and any(n.startswith(".kv248-%d-" % pid) for n in names)]
+                        if pid not in killed and any(n.startswith(".kv248-%s%d-" % (host, pid)) for n in names)]
             pid = tools.wait_for("a worker writing", writing, timeout=BATCH_WAIT, interval=0.002)[0]
             os.kill(pid, signal.SIGKILL)
             killed.add(pid)
