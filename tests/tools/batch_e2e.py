@@ -606,6 +606,26 @@ def batch_a_lone_model_is_share_zeros_and_an_empty_share_does_nothing(paths):
                     tool, result.returncode, result.stdout, os.listdir(out) if os.path.isdir(out) else "no folder"))
 
 
+def batch_every_shard_refuses_a_batch_without_a_model(paths):
+    """Names that give no model at all are a mistake of the command every
+    task runs: each share says every reason, as one run does, and ends with
+    2, whether its share holds one of the names or none."""
+    for tool in ("snapshot", "convert"):
+        program = paths.program(tool)
+        with Scratch() as scratch:
+            os.mkdir(scratch.file("empty"))
+            names = [scratch.file("empty"), scratch.file("missing.3ds")]
+            one = run([program, "-o", scratch.file("one")] + names)
+            if one.returncode != 2 or len(one.stderr.decode().splitlines()) != 2:
+                raise Failure("kv248-%s without a model: %d, %r" % (tool, one.returncode, one.stderr))
+            for shard in ("0/3", "1/3", "2/3"):
+                out = scratch.file("out")
+                result = run([program, "--shard", shard, "-o", out] + names)
+                if (result.returncode, result.stdout, result.stderr) != (2, one.stdout, one.stderr):
+                    raise Failure("kv248-%s --shard %s without a model: %d, %r, %r" % (
+                        tool, shard, result.returncode, result.stdout, result.stderr))
+
+
 # batch_jobs_must_be_a_whole_number_from_one is batch.jobsMustBeAWholeNumberFromOne.
 CASES = {}
 for _name, _function in list(globals().items()):

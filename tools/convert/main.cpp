@@ -217,12 +217,16 @@ int main(int argc, char** argv)
         return exitDone;
 
     const std::vector<BatchEntry> entries = listBatch(inputs, listing);
-    // This run's entries of the batch: every one, or its share's.
+    // This run's entries of the batch: every one, or its share's. A batch
+    // without a model is refused by every share, as a bad argument is, with
+    // every reason; otherwise each share says its own entries' problems.
     const std::vector<std::size_t> share = shard.entriesOf(entries.size());
-    for (const std::size_t i : share)
-        if (!entries[i].problem.empty())
+    const bool anyModel =
+        std::any_of(entries.begin(), entries.end(), [](const BatchEntry& entry) { return entry.problem.empty(); });
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].problem.empty() && (!anyModel || shard.takes(i)))
             cli.report(entries[i].problem);
-    if (std::none_of(entries.begin(), entries.end(), [](const BatchEntry& entry) { return entry.problem.empty(); }))
+    if (!anyModel)
         return exitBadInput;
 
     // Every model's names are fixed before any work starts, the whole

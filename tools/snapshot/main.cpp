@@ -117,9 +117,10 @@ int main(int argc, char** argv)
                 "with -r, its subdirectories' too), give one picture each, MODEL.png in the directory -o names "
                 "(made when missing; a trailing slash, -o DIR/, marks a directory for one model too), with a "
                 "progress line for each and a summary. -j N draws N models at once, each worker with a GL context of "
-                "its own; the pictures and the lines are the same for any N. --shard K/N draws only the models i with i mod N "
-                "= K of the batch (counted from 0, round robin), named as the whole batch names them, so that the "
-                "pictures of N runs with K from 0 to N - 1 are those of one; its lines and summary count its share. "
+                "its own; the pictures and the lines are the same for any N. --shard K/N draws only the models i "
+                "with i mod N = K of the batch (counted from 0, round robin), named as the whole batch names them, so "
+                "that the pictures of N runs with K from 0 to N - 1 are those of one; its lines and summary count its "
+                "share. "
                 "With one model, the picture is share 0's: other shares draw nothing.\n"
 #ifdef KV248_SNAPSHOT_WEBP
                 "--turntable N writes an animated WebP instead (-o names a .webp; MODEL.webp in a directory): N "
@@ -278,13 +279,15 @@ int main(int argc, char** argv)
         return int(exitFailed);
     };
     const std::vector<BatchEntry> entries = listBatch(names, listing);
-    // This run's entries of the batch: every one, or its share's.
+    // This run's entries of the batch: every one, or its share's. A batch
+    // without a model is refused by every share, as a bad argument is, with
+    // every reason; otherwise each share says its own entries' problems.
     const std::vector<std::size_t> share = shard.entriesOf(entries.size());
-    for (const std::size_t i : share)
-        if (!entries[i].problem.empty())
-            cli.report(entries[i].problem);
     const bool anyModel =
         std::any_of(entries.begin(), entries.end(), [](const BatchEntry& entry) { return entry.problem.empty(); });
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].problem.empty() && (!anyModel || shard.takes(i)))
+            cli.report(entries[i].problem);
     if (!names.empty() && !anyModel)
         return exitBadInput;
     // Every picture's name is fixed before any is drawn, the whole batch's
