@@ -344,5 +344,61 @@ TEST(GltfWriterTest, imageNamesThatDifferOnlyInCaseStayDistinct)
     }
 }
 
+// A batch split across machines names the files of models another machine
+// writes: nameFiles must take the very names write takes (a map that cannot
+// be read takes none), in the same set, and write nothing.
+TEST(GltfWriterTest, namingTheFilesTakesWhatWritingTakesAndWritesNothing)
+{
+    struct Row {
+        const char* name;
+        GltfForm form;
+        std::vector<std::string> takenByTheBatch;
+        std::vector<std::string> taken; // beside the .gltf, besides the batch's
+    };
+    const Row rows[] = {
+        {"text", GltfForm::text, {}, {"x.bin", "x.gltf", "x_wood-2.png", "x_wood.png"}},
+        {"text after the batch", GltfForm::text, {"x_wood.png"}, {"x.bin", "x.gltf", "x_wood-2.png", "x_wood-3.png"}},
+        {"binary", GltfForm::binary, {"x_wood.png"}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        PreparedModel model;
+        model.materials.push_back(
+            mapped("light", savedPng(pictureOf(4, 250), (dir.path() / "maps/one/Wood.png").string())));
+        model.materials.push_back(
+            mapped("dark", savedPng(pictureOf(4, 10), (dir.path() / "maps/two/wood.png").string())));
+        model.materials.push_back(mapped("gone", (dir.path() / "maps/none.png").string()));
+        model.meshes.push_back(square("a", 0, 0.0f));
+        model.meshes.push_back(square("b", 1, 2.0f));
+        model.meshes.push_back(square("c", 2, 4.0f));
+        const fs::path out = dir.path() / "out";
+        fs::create_directories(out);
+        std::set<std::string> batch;
+        for (const std::string& name : row.takenByTheBatch)
+            batch.insert(lowerCasedAscii((out / name).string()));
+
+        std::set<std::string> named = batch;
+        GltfWriter namer;
+        namer.form = row.form;
+        namer.takenNames = &named;
+        std::string error;
+        ASSERT_TRUE(namer.nameFiles(model, (out / "x.gltf").string(), error)) << error;
+        EXPECT_TRUE(namesIn(out).empty()) << "nothing is written";
+        std::set<std::string> expected = batch;
+        for (const std::string& name : row.taken)
+            expected.insert(lowerCasedAscii((out / name).string()));
+        EXPECT_EQ(named, expected);
+
+        std::set<std::string> writing = batch;
+        GltfWriter writer;
+        writer.form = row.form;
+        writer.takenNames = &writing;
+        ASSERT_TRUE(writer.write(model, (out / (row.form == GltfForm::text ? "x.gltf" : "x.glb")).string(), error))
+            << error;
+        EXPECT_EQ(named, writing);
+    }
+}
+
 } // namespace
 } // namespace kv248::test

@@ -136,6 +136,45 @@ TEST(BatchRunnerTest, killedWorkersAreReplacedAndTheirEntryTriedOnceMore)
     }
 }
 
+// Shares of a batch on several machines write into one shared folder, and
+// process ids repeat from machine to machine: what a dead worker left is
+// removed, and a temporary of another machine's worker of the same process
+// id, or of a worker here that lives, is kept.
+TEST(BatchRunnerTest, aDeadWorkersTemporariesGoAndOtherMachinesStay)
+{
+    Scratch scratch;
+    ProgressLine progress(3, false);
+    BatchRunner runner(3, 1, progress, BatchRunner::Workers::processes);
+    runner.removeTemporariesIn({scratch.path()});
+    const std::vector<int> codes = runner.run(
+        [&](int, std::string&) -> BatchRunner::Task {
+            return [&](std::size_t entry) {
+                // Other machines' workers with this one's process id: one
+                // named, one without a name.
+                if (entry == 1 && scratch.makeOnce("killed")) {
+                    for (const char* host : {"node-7.cluster", ""})
+                        scratch.makeOnce(".kv248-" + workerTemporaryTag(host, long(::getpid())) + "-ABCDEF");
+                    dieWriting(scratch, entry);
+                }
+                return BatchOutcome{0, {}, {}};
+            };
+        },
+        [&](std::size_t, const std::string&) { return BatchOutcome{1, {}, {}}; });
+    EXPECT_EQ(codes, std::vector<int>(3, 0));
+    std::vector<std::string> left = scratch.hidden();
+    std::sort(left.begin(), left.end());
+    ASSERT_EQ(left.size(), thisHostName().empty() ? 1u : 2u) << "left: " << ::testing::PrintToString(left);
+    EXPECT_EQ(left.back().rfind(".kv248-node-7cluster-", 0), 0u) << left.back();
+    if (left.size() == 2) {
+        // .kv248-PID-ABCDEF, the nameless machine's.
+        const std::string id = left[0].substr(7, left[0].size() - 14);
+        EXPECT_TRUE(!id.empty() && id.find_first_not_of("0123456789") == std::string::npos) << left[0];
+    }
+    // Told apart by the machine: here, the same process id's temporary goes.
+    EXPECT_NE(workerTemporaryTag("node-7", 42), workerTemporaryTag("node-8", 42));
+    EXPECT_EQ(workerTemporaryTag("", 42), "42");
+}
+
 // A worker killed as it starts is replaced where another could start (it
 // was killed, not unable); when none could, nothing is done and the run says
 // why. A worker whose start refuses (no GL context) is not replaced.

@@ -18,6 +18,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -64,6 +65,9 @@ class Paths:
         self.snapshot = arguments.snapshot
         self.convert = arguments.convert
         self.tools_data = arguments.tools_data
+        self.shared_models = arguments.shared_models
+        self.test_models = os.path.normpath(
+            os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "data", "3ds"))
         self.shared = sorted(f for f in glob.glob(os.path.join(arguments.shared_models, "**", "*"), recursive=True)
                              if f.lower().endswith(".3ds") and not f.endswith("wrong.3ds"))
         if not self.shared:
@@ -363,15 +367,19 @@ def kill_workers(count, one_after_another=False):
 
 def kill_writers(count):
     """Kills count workers, one after another, each while it writes a
-    picture: its temporary file (.kv248-PID-...) is in the output folder
+    picture: its temporary file (.kv248-HOST-PID-...) is in the output folder
     then. With one worker, the second is at the model the first left."""
+    # The worker's machine, as its temporaries carry it: letters, digits and dashes.
+    host = re.sub(r"[^A-Za-z0-9-]", "", socket.gethostname())
+    host = host + "-" if host else ""
+
     def kill(process, out):
         killed = set()
         for _ in range(count):
             def writing():
                 names = os.listdir(out) if os.path.isdir(out) else []
                 return [pid for pid in children_of(process.pid)
-                        if pid not in killed and any(n.startswith(".kv248-%d-" % pid) for n in names)]
+                        if pid not in killed and any(n.startswith(".kv248-%s%d-" % (host, pid)) for n in names)]
             pid = tools.wait_for("a worker writing", writing, timeout=BATCH_WAIT, interval=0.002)[0]
             os.kill(pid, signal.SIGKILL)
             killed.add(pid)
@@ -459,6 +467,163 @@ def batch_names_that_differ_only_in_letter_case_get_a_file_each(paths):
             folded = {name.lower() for name in files}
             if len(folded) != len(files) or not {stem + e for stem in stems for e in extensions} <= files:
                 raise Failure("kv248-%s %s wrote %s" % (tool, arguments, sorted(files)))
+
+
+SHARDS = 3
+
+
+def shard_runs(paths, tool, arguments, names, out, shard=None, jobs="2"):
+    """The command of one batch run into out, of one shard when shard is given."""
+    return ([paths.program(tool), "-j", jobs, "-r"] + arguments + ([] if shard is None else ["--shard", shard])
+            + ["-o", out] + names)
+
+
+def said(result, out):
+    """(exit code, standard output lines, standard error lines) with out said as OUT."""
+    return (result.returncode, result.stdout.decode().replace(out, "OUT").splitlines(),
+            result.stderr.decode().replace(out, "OUT").splitlines())
+
+
+def batch_shards_together_write_what_one_run_writes(paths):
+    """Three shards of the real models (the test data's and the shared
+    folders', whose names collide, with -r, and a folder with a file that is
+    not a model and two models whose text-form images ask for one name):
+    each does the entries i with i mod 3 = K, with its share's lines
+    numbered and counted, its share's messages and exit code; no file is
+    written by two shards, and what they write, apart or run at once into
+    one folder, is what one run writes, byte for byte."""
+    for case, tool, arguments, noun in BATCHES:
+        with Scratch() as scratch:
+            # real_batch makes the folder of the odd files; the folder itself is named here.
+            real_batch(paths, scratch)
+            names = [paths.test_models, paths.shared_models, scratch.file("models"), paths.shared[0]]
+            one_out = scratch.file("one")
+            one = said(run(shard_runs(paths, tool, arguments, names, one_out)), one_out)
+            one_files = written(one_out)
+            entries = one[1][:-1]
+            bad = sum(line.endswith(" failed") for line in entries)
+            if not bad or not one[1][-1].startswith("%d of %d %s, %d failed" % (len(entries) - bad, len(entries), noun,
+                                                                                 bad)):
+                raise Failure("%s: the single run said %r" % (case, one[1]))
+            owner = {}
+            for k in range(SHARDS):
+                out = scratch.file("shard-%d" % k)
+                code, lines, errors = said(run(shard_runs(paths, tool, arguments, names, out, "%d/%d" % (k, SHARDS))),
+                                           out)
+                share = entries[k::SHARDS]
+                expected = ["[%d/%d]%s" % (j + 1, len(share), line.split("]", 1)[1]) for j, line in enumerate(share)]
+                failed = sum(line.endswith(" failed") for line in share)
+                if lines[:-1] != expected or not lines[-1].startswith("%d of %d %s, %d failed" % (
+                        len(share) - failed, len(share), noun, failed)):
+                    raise Failure("%s: shard %d said %r, not %r" % (case, k, lines, expected))
+                if code != (2 if failed else 0):
+                    raise Failure("%s: shard %d ended with %d, %d of its entries failed" % (case, k, code, failed))
+                # Its share's messages, each as the single run says it.
+                if any(e not in one[2] for e in errors):
+                    raise Failure("%s: shard %d said %r" % (case, k, [e for e in errors if e not in one[2]]))
+                owner[k] = errors
+                for name, data in written(out).items():
+                    if name in owner:
+                        raise Failure("%s: %s written by shards %d and %d" % (case, name, owner[name][0], k))
+                    owner[name] = (k, data)
+            if sorted(sum((owner[k] for k in range(SHARDS)), [])) != sorted(one[2]):
+                raise Failure("%s: the shards said %r, one run %r" % (case, [owner[k] for k in range(SHARDS)], one[2]))
+            files = {name: owner[name][1] for name in owner if not isinstance(name, int)}
+            if sorted(files) != sorted(one_files):
+                raise Failure("%s: the shards wrote %s, one run %s" % (case, sorted(files), sorted(one_files)))
+            for name, data in files.items():
+                if data != one_files[name]:
+                    raise Failure("%s: %s differs between the shards and one run" % (case, name))
+            if not any(name.endswith("-2" + name[name.rfind("."):]) for name in files):
+                raise Failure("%s: no names collide in %s" % (case, sorted(files)))
+            # The two images that meet are drawn by different shards: the
+            # second is numbered as one run numbers it all the same.
+            if case == "gltf" and owner["a_b_c.png"][0] == owner["a_b_c-2.png"][0]:
+                raise Failure("gltf: a_b_c.png and a_b_c-2.png both from shard %d" % owner["a_b_c.png"][0])
+
+            # As a job array runs them: at once, into one folder none has made.
+            together = scratch.file("together")
+            running = [subprocess.Popen(shard_runs(paths, tool, arguments, names, together, "%d/%d" % (k, SHARDS),
+                                                   jobs="1"),
+                                        env=without_display(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                       for k in range(SHARDS)]
+            try:
+                codes = [process.wait(timeout=BATCH_WAIT) for process in running]
+            except subprocess.TimeoutExpired:
+                for process in running:
+                    process.kill()
+                raise Failure("%s: the shards run at once did not end" % case)
+            if written(together) != one_files or not all(c in (0, 2) for c in codes):
+                raise Failure("%s: shards at once ended with %r and wrote %s, not %s" % (
+                    case, codes, sorted(written(together)), sorted(one_files)))
+
+
+def batch_shard_must_be_k_of_n(paths):
+    model = paths.shared[0]
+    for tool in ("snapshot", "convert"):
+        program = paths.program(tool)
+        for value in ("3/3", "5/2", "0/0", "x", "1", "1/", "/2", "-1/2", "+1/2", "1/2/3", " 1/2", "1 /2", "0x1/2",
+                      "1.0/2", "", "99999999999/99999999999"):
+            with Scratch() as scratch:
+                out = scratch.file("out")
+                expect_failure(run([program, "--shard", value, "-o", out, model, model]), 2,
+                               ["kv248-%s: bad arguments: --shard: not a share of the batch (K/N: whole numbers, N "
+                                "from 1, K from 0 to N - 1): %s" % (tool, value)])
+                if os.path.exists(out):
+                    raise Failure("kv248-%s --shard %r made %s" % (tool, value, out))
+
+
+def batch_a_lone_model_is_share_zeros_and_an_empty_share_does_nothing(paths):
+    """One model (not a batch) is entry 0: share 0 writes it, any other share
+    ends at once with 0, writing and saying nothing. A share past the
+    batch's last entry makes the folder, says 0 of 0 and ends with 0."""
+    model = paths.shared[0]
+    for tool in ("snapshot", "convert"):
+        program = paths.program(tool)
+        extension = ".png" if tool == "snapshot" else ".glb"
+        noun = "pictures written" if tool == "snapshot" else "models converted"
+        lone = (lambda out: [program, "--model", model, "-o", out]) if tool == "snapshot" else (
+            lambda out: [program, model, out])
+        with Scratch() as scratch:
+            for shard, made in (("0/2", True), ("1/2", False), ("0/1", True)):
+                out = scratch.file(shard.replace("/", "-") + extension)
+                result = run(lone(out)[:1] + ["--shard", shard] + lone(out)[1:])
+                if result.returncode != 0 or os.path.exists(out) != made or (not made and (result.stdout or
+                                                                                          result.stderr)):
+                    raise Failure("kv248-%s --shard %s of one model: exit code %d, %s written, %r %r" % (
+                        tool, shard, result.returncode, "a file" if os.path.exists(out) else "nothing",
+                        result.stdout, result.stderr))
+            if tool == "snapshot":
+                out = scratch.file("demo.png")
+                result = run([program, "--shard", "2/3", "-o", out])
+                if result.returncode != 0 or os.path.exists(out):
+                    raise Failure("kv248-snapshot --shard 2/3 drew the demonstration scene")
+            out = scratch.file("empty")
+            result = run([program, "--shard", "5/9", "-o", out, model, model])
+            if result.returncode != 0 or result.stdout.decode() != "0 of 0 %s, 0 failed\n" % noun \
+                    or not os.path.isdir(out) or os.listdir(out):
+                raise Failure("kv248-%s --shard 5/9 of two models: exit code %d, %r, %s" % (
+                    tool, result.returncode, result.stdout, os.listdir(out) if os.path.isdir(out) else "no folder"))
+
+
+def batch_every_shard_refuses_a_batch_without_a_model(paths):
+    """Names that give no model at all are a mistake of the command every
+    task runs: each share says every reason, as one run does, and ends with
+    2, whether its share holds one of the names or none."""
+    for tool in ("snapshot", "convert"):
+        program = paths.program(tool)
+        with Scratch() as scratch:
+            os.mkdir(scratch.file("empty"))
+            names = [scratch.file("empty"), scratch.file("missing.3ds")]
+            one = run([program, "-o", scratch.file("one")] + names)
+            if one.returncode != 2 or len(one.stderr.decode().splitlines()) != 2:
+                raise Failure("kv248-%s without a model: %d, %r" % (tool, one.returncode, one.stderr))
+            for shard in ("0/3", "1/3", "2/3"):
+                out = scratch.file("out")
+                result = run([program, "--shard", shard, "-o", out] + names)
+                if (result.returncode, result.stdout, result.stderr) != (2, one.stdout, one.stderr):
+                    raise Failure("kv248-%s --shard %s without a model: %d, %r, %r" % (
+                        tool, shard, result.returncode, result.stdout, result.stderr))
 
 
 # batch_jobs_must_be_a_whole_number_from_one is batch.jobsMustBeAWholeNumberFromOne.

@@ -267,9 +267,9 @@ bool readEntry(int fd, std::uint64_t& entry)
 // sends it, one at a time, each answered with its outcome.
 [[noreturn]] void workInChild(int fd, int worker, const BatchRunner::WorkerStart& start)
 {
-    // Its temporaries carry its process id, so that the parent can remove
-    // what it leaves should it be killed mid-write.
-    kv248::OutputFile::setTemporaryTag(std::to_string(::getpid()));
+    // Its temporaries carry its machine's name and its process id, so that
+    // the parent can remove what it leaves should it be killed mid-write.
+    kv248::OutputFile::setTemporaryTag(workerTemporaryTag(thisHostName(), long(::getpid())));
     std::string why;
     BatchRunner::Task task = start(worker, why);
     if (!task) {
@@ -291,6 +291,7 @@ bool readEntry(int fd, std::uint64_t& entry)
 
 void BatchRunner::runProcesses(const WorkerStart& start, const Abandoned& abandoned, Outcomes& outcomes)
 {
+    const std::string host = thisHostName();
     std::vector<Child> children;
     std::string firstWhy;
     bool anyReady = false;
@@ -358,7 +359,7 @@ void BatchRunner::runProcesses(const WorkerStart& start, const Abandoned& abando
     // What a worker that ended leaves: its temporaries, and the entry it was at.
     const auto ended = [&](Child& child, int status) {
         for (const std::string& directory : temporaryFolders_)
-            kv248::OutputFile::removeTemporaries(directory, std::to_string(child.pid));
+            kv248::OutputFile::removeTemporaries(directory, workerTemporaryTag(host, long(child.pid)));
         if (!child.ready) {
             if (child.refused)
                 return;
@@ -477,6 +478,27 @@ void BatchRunner::runProcesses(const WorkerStart& start, const Abandoned& abando
 }
 
 #endif
+
+#ifndef _WIN32
+std::string thisHostName()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
+#endif
+
+std::string workerTemporaryTag(const std::string& host, long pid)
+{
+    // What a tag keeps (OutputFile::setTemporaryTag), so that the tag looked
+    // for is the one the worker's names carry.
+    std::string tag;
+    for (const char c : host)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')
+            tag += c;
+    return (tag.empty() ? std::string() : tag + "-") + std::to_string(pid);
+}
 
 int availableCores()
 {

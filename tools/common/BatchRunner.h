@@ -48,8 +48,9 @@ struct BatchOutcome {
 /// worker, and a new process takes the place of the one that ended while
 /// entries remain; an entry whose second worker ends too goes to the
 /// abandoned function. A process's temporary files (OutputFile) carry its
-/// process id, and those it leaves in the folders given to
-/// removeTemporariesIn() are removed when it ends.
+/// machine's name and its process id (workerTemporaryTag), and those it
+/// leaves in the folders given to removeTemporariesIn() are removed when it
+/// ends.
 ///
 /// An entry's messages and line are written once every earlier entry's have
 /// been, under one lock and through the ProgressLine: the output is the same
@@ -101,6 +102,22 @@ private:
     std::string noWorker_;
     std::vector<std::string> temporaryFolders_;
 };
+
+/// @brief The tag (kv248::OutputFile::setTemporaryTag) of the temporaries
+/// of the worker process `pid` on the machine named `host`: the name's
+/// letters, digits and dashes, a dash, and the process id (the id alone for
+/// a machine without a name).
+///
+/// Process ids repeat from machine to machine (in every container they
+/// count from 1), and shares of a batch split across machines write into
+/// one shared folder: a machine that removes what its dead worker left must
+/// not take another machine's temporaries for it.
+std::string workerTemporaryTag(const std::string& host, long pid);
+
+#ifndef _WIN32
+/// This machine's name (gethostname); empty when it has none.
+std::string thisHostName();
+#endif
 
 /// The cores this process may run on: its CPU affinity where the system
 /// tells it, else what std::thread::hardware_concurrency says; at least 1.

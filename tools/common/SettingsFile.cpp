@@ -36,7 +36,7 @@ const std::vector<std::string>& anyToolsOptions()
     static const std::vector<std::string> names = {
         "angle", "axis", "bbox", "bg-color", "camera-azimuth-angle", "camera-elevation-angle", "camera-view-angle",
         "edges", "filename", "format", "frames", "grid", "info", "jobs", "model", "no-lighting", "no-textures",
-        "normals", "output", "quality", "recursive", "ref", "ref-threshold", "resolution", "samples", "size",
+        "normals", "output", "quality", "recursive", "ref", "ref-threshold", "resolution", "samples", "shard", "size",
         "texture-path", "turntable", "up", "wireframe",
     };
     return names;

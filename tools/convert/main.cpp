@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BatchRunner.h"
+#include "BatchShard.h"
 #include "ModelFile.h"
 #include "OutputNames.h"
 #include "ProgressLine.h"
@@ -59,6 +60,27 @@ int convertModel(const std::string& input, const std::string& output, GltfForm f
     const bool written = writer.write(prepared, output, error);
     warnings.insert(warnings.end(), writer.warnings.begin(), writer.warnings.end());
     return written ? exitDone : exitFailed;
+}
+
+// Takes into `taken` the names convertModel would take for the 3DS file
+// `input` at `output`, writing nothing: what another share of the batch
+// converts still names its images before this share's that come after it.
+// A file that would not be converted takes none, as it takes none there.
+void nameModel(const std::string& input, const std::string& output, GltfForm form, std::set<std::string>& taken,
+               const std::vector<std::string>& mapFolders)
+{
+    try {
+        kv248::ReadModel model;
+        std::string why;
+        if (!kv248::readModel(input, mapFolders, model, why, "convert") || model.format == kv248::ModelFormat::gltf)
+            return;
+        kv248::GltfWriter writer;
+        writer.form = form;
+        writer.takenNames = &taken;
+        writer.nameFiles(model.prepared, output, why);
+    } catch (const std::exception&) {
+        // Memory running out; the share that converts the file fails it too.
+    }
 }
 
 // Which models' images may take a name another model's image asks for. The
@@ -125,13 +147,17 @@ int main(int argc, char** argv)
                 "with -r, its subdirectories' too) becomes DIR/MODEL.glb (or .gltf with --format gltf), with a "
                 "progress line for each and a summary; DIR is "
                 "made when missing, and a trailing slash (-o DIR/, or OUT/ after one model) marks a directory; -j N "
-                "converts N models at once, with the same files and lines for any N. "
+                "converts N models at once, with the same files and lines for any N. --shard K/N converts only the "
+                "models i with i mod N = K of the batch (counted from 0, round robin), named as the whole batch "
+                "names them, so that the files of N runs with K from 0 to N - 1 are those of one; its lines and "
+                "summary count its share, and one model (IN OUT) is share 0's. "
                 "Nothing is left half written: every file appears whole or not at all. A map that is missing or "
                 "cannot be read is a warning; the material keeps its colour.\n"
                 "Examples:\n"
                 "  kv248-convert jeep1.3ds jeep1.glb\n"
                 "  kv248-convert house.3ds house.gltf\n"
-                "  kv248-convert -o converted/ models/*.3ds\n");
+                "  kv248-convert -o converted/ models/*.3ds\n"
+                "  kv248-convert --shard $JOB_COMPLETION_INDEX/10 -r -o converted/ models/\n");
     CLI::App& app = cli.app();
     std::vector<std::string> names;
     std::string output;
@@ -153,6 +179,8 @@ int main(int argc, char** argv)
         ->check(fileName());
     int jobs = availableCores();
     addJobsOption(app, jobs);
+    BatchShard shard;
+    addShardOption(app, shard);
     const int parsed = cli.parse(argc, argv);
     if (parsed >= 0)
         return parsed;
@@ -183,17 +211,27 @@ int main(int argc, char** argv)
         return exitBadInput;
     }
 
+    // One model is entry 0 of a batch of one: share 0 converts it, and
+    // every other share of a job array has nothing to do.
+    if (!batch && !shard.takes(0))
+        return exitDone;
+
     const std::vector<BatchEntry> entries = listBatch(inputs, listing);
-    bool anyModel = false;
-    for (const BatchEntry& entry : entries) {
-        if (!entry.problem.empty())
-            cli.report(entry.problem);
-        anyModel = anyModel || entry.problem.empty();
-    }
+    // This run's entries of the batch: every one, or its share's. A batch
+    // without a model is refused by every share, as a bad argument is, with
+    // every reason; otherwise each share says its own entries' problems.
+    const std::vector<std::size_t> share = shard.entriesOf(entries.size());
+    const bool anyModel =
+        std::any_of(entries.begin(), entries.end(), [](const BatchEntry& entry) { return entry.problem.empty(); });
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].problem.empty() && (!anyModel || shard.takes(i)))
+            cli.report(entries[i].problem);
     if (!anyModel)
         return exitBadInput;
 
-    // Every model's names are fixed before any work starts, its .bin with
+    // Every model's names are fixed before any work starts, the whole
+    // batch's in every share (jeep-2.glb is one file whichever share
+    // converts it), its .bin with
     // its .gltf; the images of the text form, known only once a model is
     // read, are named in the order of the models against all the names
     // taken (a_b_c-2.png when a.3ds's map b_c and a_b.3ds's map c meet).
@@ -224,12 +262,27 @@ int main(int argc, char** argv)
         if (entries[i].problem.empty())
             stems[i] = kv248::stemOf(outputs[i]);
     const std::vector<bool> mayMeet = imagesMayMeet(stems);
+    // The share's models that may meet take turns; before its turn, each
+    // names the files of those of other shares that come before it (since
+    // the share's previous one), as their own shares name them.
     std::vector<std::size_t> turns(entries.size(), 0);
-    for (std::size_t i = 0, turn = 0; i < entries.size(); ++i)
-        turns[i] = mayMeet[i] ? turn++ : 0;
+    std::vector<std::vector<std::size_t>> namedBefore(entries.size());
+    std::vector<std::size_t> others;
+    for (std::size_t i = 0, turn = 0; i < entries.size(); ++i) {
+        if (!mayMeet[i])
+            continue;
+        if (!shard.takes(i)) {
+            others.push_back(i);
+            continue;
+        }
+        turns[i] = turn++;
+        namedBefore[i].swap(others);
+    }
     NamingTurns naming;
 
-    const auto conversion = [&](std::size_t i) {
+    // The share's entry `shared`.
+    const auto conversion = [&](std::size_t shared) {
+        const std::size_t i = share[shared];
         const BatchEntry& entry = entries[i];
         const std::string& out = outputs[i];
         BatchOutcome outcome;
@@ -238,8 +291,11 @@ int main(int argc, char** argv)
             std::vector<std::string> warnings;
             std::string why;
             std::set<std::string> ownNames;
-            if (mayMeet[i])
+            if (mayMeet[i]) {
                 naming.wait(turns[i]);
+                for (const std::size_t other : namedBefore[i])
+                    nameModel(entries[other].model, outputs[other], form, taken, texturePaths);
+            }
             outcome.code = exitFailed;
             try {
                 outcome.code = convertModel(entry.model, out, form, warnings, why,
@@ -258,23 +314,24 @@ int main(int argc, char** argv)
         if (batch) {
             // A name that gave no model has its line too, so that the count runs to the total.
             const char* failed = outcome.code == exitDone ? "" : " failed";
-            outcome.line = "[" + std::to_string(i + 1) + "/" + std::to_string(entries.size()) + "] "
+            outcome.line = "[" + std::to_string(shared + 1) + "/" + std::to_string(share.size()) + "] "
                            + (entry.problem.empty() ? entry.model + " -> " + out + failed : entry.name + " failed");
         }
         return outcome;
     };
-    ProgressLine progress(entries.size(), batch && ProgressLine::standardErrorIsTerminal());
-    BatchRunner runner(entries.size(), batch ? jobs : 1, progress);
+    ProgressLine progress(share.size(), batch && ProgressLine::standardErrorIsTerminal());
+    BatchRunner runner(share.size(), batch ? jobs : 1, progress);
     const std::vector<int> codes = runner.run([&](int, std::string&) -> BatchRunner::Task { return conversion; });
     int result = exitDone;
     std::vector<std::string> failed;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        result = std::max(result, codes[i]);
-        if (codes[i] != exitDone)
-            failed.push_back(entries[i].problem.empty() ? entries[i].model : entries[i].name);
+    for (std::size_t shared = 0; shared < share.size(); ++shared) {
+        const BatchEntry& entry = entries[share[shared]];
+        result = std::max(result, codes[shared]);
+        if (codes[shared] != exitDone)
+            failed.push_back(entry.problem.empty() ? entry.model : entry.name);
     }
     if (batch) {
-        std::printf("%zu of %zu models converted, %zu failed", entries.size() - failed.size(), entries.size(),
+        std::printf("%zu of %zu models converted, %zu failed", share.size() - failed.size(), share.size(),
                     failed.size());
         for (std::size_t i = 0; i < failed.size(); ++i)
             std::printf("%s%s", i == 0 ? ": " : ", ", failed[i].c_str());

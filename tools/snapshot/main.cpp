@@ -15,6 +15,7 @@
 #include <GL/gl.h>
 
 #include "BatchRunner.h"
+#include "BatchShard.h"
 #include "DemoScene.h"
 #include "ModelFile.h"
 #include "ModelPicture.h"
@@ -116,7 +117,11 @@ int main(int argc, char** argv)
                 "with -r, its subdirectories' too), give one picture each, MODEL.png in the directory -o names "
                 "(made when missing; a trailing slash, -o DIR/, marks a directory for one model too), with a "
                 "progress line for each and a summary. -j N draws N models at once, each worker with a GL context of "
-                "its own; the pictures and the lines are the same for any N.\n"
+                "its own; the pictures and the lines are the same for any N. --shard K/N draws only the models i "
+                "with i mod N = K of the batch (counted from 0, round robin), named as the whole batch names them, so "
+                "that the pictures of N runs with K from 0 to N - 1 are those of one; its lines and summary count its "
+                "share. "
+                "With one model, the picture is share 0's: other shares draw nothing.\n"
 #ifdef KV248_SNAPSHOT_WEBP
                 "--turntable N writes an animated WebP instead (-o names a .webp; MODEL.webp in a directory): N "
                 "frames once around the model, the first as the still, one turn in 4 seconds, looping.\n"
@@ -124,6 +129,7 @@ int main(int argc, char** argv)
                 "Examples:\n"
                 "  kv248-snapshot --model jeep1.3ds -o jeep1.png\n"
                 "  kv248-snapshot -o pictures/ models/*.3ds\n"
+                "  kv248-snapshot --shard $SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT -r -o pictures/ models/\n"
 #ifdef KV248_SNAPSHOT_WEBP
                 "  kv248-snapshot --turntable 36 --model jeep1.3ds -o jeep1.webp\n"
 #endif
@@ -175,6 +181,8 @@ int main(int argc, char** argv)
         ->excludes(angleOption);
     int jobs = availableCores();
     addJobsOption(app, jobs);
+    BatchShard shard;
+    addShardOption(app, shard);
     // 0: a still picture.
     int turntableFrames = 0;
 #ifdef KV248_SNAPSHOT_WEBP
@@ -237,6 +245,10 @@ int main(int argc, char** argv)
                    + "; compare with a copy of it");
         return exitBadInput;
     }
+    // One picture is entry 0 of a batch of one: share 0 draws it, and
+    // every other share of a job array has nothing to do.
+    if (!batch && !shard.takes(0))
+        return exitDone;
     Picture expected;
     if (!reference.empty() && !expected.read(reference, &error)) {
         cli.report("cannot read " + reference + ": " + error);
@@ -267,15 +279,20 @@ int main(int argc, char** argv)
         return int(exitFailed);
     };
     const std::vector<BatchEntry> entries = listBatch(names, listing);
-    bool anyModel = false;
-    for (const BatchEntry& entry : entries) {
-        if (!entry.problem.empty())
-            cli.report(entry.problem);
-        anyModel = anyModel || entry.problem.empty();
-    }
+    // This run's entries of the batch: every one, or its share's. A batch
+    // without a model is refused by every share, as a bad argument is, with
+    // every reason; otherwise each share says its own entries' problems.
+    const std::vector<std::size_t> share = shard.entriesOf(entries.size());
+    const bool anyModel =
+        std::any_of(entries.begin(), entries.end(), [](const BatchEntry& entry) { return entry.problem.empty(); });
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].problem.empty() && (!anyModel || shard.takes(i)))
+            cli.report(entries[i].problem);
     if (!names.empty() && !anyModel)
         return exitBadInput;
-    // Every picture's name is fixed before any is drawn.
+    // Every picture's name is fixed before any is drawn, the whole batch's
+    // in every share, so that a name numbered for a collision is the same
+    // whichever share draws it.
     std::vector<std::string> pictures(entries.size(), output);
     if (batch) {
         const int prepared = prepareBatchDirectory(output, "pictures", {".png", ".webp"}, error);
@@ -297,7 +314,7 @@ int main(int argc, char** argv)
     // processes, each with an EGL display of its own. They make their
     // renderers themselves: a display set up here would be no use in them.
     const std::size_t modelCount = std::size_t(
-        std::count_if(entries.begin(), entries.end(), [](const BatchEntry& entry) { return entry.problem.empty(); }));
+        std::count_if(share.begin(), share.end(), [&](std::size_t i) { return entries[i].problem.empty(); }));
     const int workers = batch ? int(std::min<std::size_t>(std::size_t(jobs), std::max<std::size_t>(modelCount, 1))) : 1;
     // One picture is drawn here; a batch's, even with -j 1, by worker
     // processes, so that a model that crashes its worker costs only itself.
@@ -334,16 +351,18 @@ int main(int argc, char** argv)
         return compared(picture);
     }
 
-    // An entry's line in a batch. A name that gave no model has its line too,
-    // so that the count runs to the total.
-    const auto lineOf = [&](std::size_t i, int code) {
+    // The line of the share's entry `shared` in a batch. A name that gave no
+    // model has its line too, so that the count runs to the share's total.
+    const auto lineOf = [&](std::size_t shared, int code) {
+        const std::size_t i = share[shared];
         const BatchEntry& entry = entries[i];
-        return "[" + std::to_string(i + 1) + "/" + std::to_string(entries.size()) + "] "
+        return "[" + std::to_string(shared + 1) + "/" + std::to_string(share.size()) + "] "
                + (entry.problem.empty() ? entry.model + " -> " + pictures[i] + (code == exitDone ? "" : " failed")
                                         : entry.name + " failed");
     };
-    // One entry's picture, drawn by a worker with its own renderer.
-    const auto pictureOf = [&](std::size_t i, OffscreenRenderer& drawer) {
+    // The picture of the share's entry `shared`, drawn by a worker with its own renderer.
+    const auto pictureOf = [&](std::size_t shared, OffscreenRenderer& drawer) {
+        const std::size_t i = share[shared];
         const BatchEntry& entry = entries[i];
         BatchOutcome outcome;
         outcome.code = exitBadInput;
@@ -370,11 +389,11 @@ int main(int argc, char** argv)
                 outcome.code = compared(pixels);
         }
         if (batch)
-            outcome.line = lineOf(i, outcome.code);
+            outcome.line = lineOf(shared, outcome.code);
         return outcome;
     };
-    ProgressLine progress(entries.size(), batch && ProgressLine::standardErrorIsTerminal());
-    BatchRunner runner(entries.size(), workers, progress,
+    ProgressLine progress(share.size(), batch && ProgressLine::standardErrorIsTerminal());
+    BatchRunner runner(share.size(), workers, progress,
                        batch ? BatchRunner::Workers::processes : BatchRunner::Workers::threads);
     // A worker killed while it writes leaves its temporary picture there.
     runner.removeTemporariesIn({output});
@@ -395,13 +414,14 @@ int main(int argc, char** argv)
             }
             return [&, own](std::size_t i) { return pictureOf(i, *own); };
         },
-        [&](std::size_t i, const std::string& how) {
+        [&](std::size_t shared, const std::string& how) {
             // A file that ended two workers fails alone; the others go on.
-            BatchOutcome outcome{entries[i].problem.empty() ? int(exitFailed) : int(exitBadInput), {}, {}};
-            if (entries[i].problem.empty())
-                outcome.messages.push_back(std::string(program) + ": cannot draw " + entries[i].model
-                                           + ": its worker " + how);
-            outcome.line = lineOf(i, outcome.code);
+            const BatchEntry& entry = entries[share[shared]];
+            BatchOutcome outcome{entry.problem.empty() ? int(exitFailed) : int(exitBadInput), {}, {}};
+            if (entry.problem.empty())
+                outcome.messages.push_back(std::string(program) + ": cannot draw " + entry.model + ": its worker "
+                                           + how);
+            outcome.line = lineOf(shared, outcome.code);
             return outcome;
         });
     if (!runner.noWorker().empty()) {
@@ -415,6 +435,6 @@ int main(int argc, char** argv)
         written += code == exitDone ? 1 : 0;
     }
     if (batch)
-        std::printf("%zu of %zu pictures written, %zu failed\n", written, entries.size(), entries.size() - written);
+        std::printf("%zu of %zu pictures written, %zu failed\n", written, share.size(), share.size() - written);
     return result;
 }

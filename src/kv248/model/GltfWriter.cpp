@@ -561,6 +561,14 @@ bool placeOfText(const std::string& path, std::string& placed, std::string& erro
     return true;
 }
 
+// Takes the names of the text form's .gltf, `placed`, and of its .bin
+// beside it: before the images are named, so that no image takes them.
+void takeTextNames(const std::string& placed, std::set<std::string>& taken)
+{
+    taken.insert(lowerCasedAscii(placed));
+    taken.insert(lowerCasedAscii(joinPath(directoryOf(placed), stemOf(placed) + ".bin")));
+}
+
 } // namespace
 
 bool GltfWriter::formOf(const std::string& path, GltfForm& form)
@@ -587,11 +595,9 @@ bool GltfWriter::write(const PreparedModel& model, const std::string& path, std:
     const std::string binName = stem + ".bin";
     std::set<std::string> ownNames;
     std::set<std::string>& taken = takenNames ? *takenNames : ownNames;
-    if (!binary) {
-        // Reserved before the images are named, so that no image takes them.
-        taken.insert(lowerCasedAscii(placed));
-        taken.insert(lowerCasedAscii(joinPath(directory, binName)));
-    }
+    // Reserved before the images are named, so that no image takes them.
+    if (!binary)
+        takeTextNames(placed, taken);
     Builder builder(model, generator, warnings);
     builder.build(binary, stem, directory, taken);
     tinygltf::TinyGLTF writer;
@@ -635,6 +641,24 @@ bool GltfWriter::write(const PreparedModel& model, const std::string& path, std:
     if (!files.add(path, text.data(), text.size(), error))
         return false;
     return files.commit(error);
+}
+
+bool GltfWriter::nameFiles(const PreparedModel& model, const std::string& path, std::string& error)
+{
+    if (form == GltfForm::binary || !takenNames)
+        return true;
+    std::string placed = path;
+    if (!placeOfText(path, placed, error))
+        return false;
+    const std::string directory = directoryOf(placed);
+    const std::string stem = stemOf(placed);
+    takeTextNames(placed, *takenNames);
+    // The images are named as they are encoded (a map that cannot be read
+    // takes no name), so they are built as write builds them.
+    std::vector<std::string> unsaid;
+    Builder builder(model, generator, unsaid);
+    builder.build(false, stem, directory, *takenNames);
+    return true;
 }
 
 bool GltfWriter::writeToMemory(const PreparedModel& model, std::vector<unsigned char>& bytes, std::string& error)

@@ -89,6 +89,18 @@ public:
     /// written; nothing is then changed.
     bool write(const PreparedModel& model, const std::string& path, std::string& error);
 
+    /// @brief Adds to takenNames the names write would take for `model` at
+    /// `path`, the same names in the same order, and writes nothing.
+    ///
+    /// For a batch split across machines: a machine that does not write a
+    /// model still names that model's files as the one that does, so that
+    /// the names it gives after them are those one run would give. Only the
+    /// text form takes names (its .bin and images); with the binary form, or
+    /// without takenNames, nothing is done. False with "cannot write PATH:
+    /// why" when write would fail before it names anything (a symbolic link
+    /// to nothing at `path`); nothing is taken then.
+    bool nameFiles(const PreparedModel& model, const std::string& path, std::string& error);
+
     /// @brief The model as write writes it, as bytes in memory rather than
     /// files.
     ///
