@@ -89,7 +89,7 @@ TEST(MapStandIns, theFirstPlaceThenTheFirstSuffixWinsAndTheOwnNameWinsOverAll)
         // The stand-in is named as its folder spells it.
         {"letterCaseIgnored", "wood.rgb", {{"model/Wood.TGA", 4}}, "model/Wood.TGA", "Wood.TGA"},
         // Under its own name in the last folder, the map wins over a stand-in beside the model.
-        {"ownNameAnywhereWins", "WOOD.RGB", {{"model/wood.tga", 4}, {"maps2/wood.rgb", 3}}, "maps2/wood.rgb", ""},
+        {"ownNameAnywhereWins", "WOOD.PNG", {{"model/wood.tga", 4}, {"maps2/wood.png", 3}}, "maps2/wood.png", ""},
         {"ownSuffixIsAPictureSuffix", "WOOD.PNG", {{"maps/wood.tga", 2}}, "maps/wood.tga", "wood.tga"},
         // A name with folders of its own is looked for by its file name in a map folder.
         {"nameWithFolders", "TEX\\WOOD.RGB", {{"maps/wood.tga", 2}}, "maps/wood.tga", "wood.tga"},
