@@ -100,11 +100,13 @@ std::string describeModel(const std::string& name, const ModelSummary& summary)
     for (const ModelSummary::MaterialInfo& material : summary.materials) {
         text += "  material \"" + material.name + "\": diffuse " + std::to_string(material.diffuse[0]) + " "
                 + std::to_string(material.diffuse[1]) + " " + std::to_string(material.diffuse[2]);
-        if (!material.map.empty())
-            text += ", map " + material.map
-                    + (material.mapMissing         ? " (missing)"
-                       : material.standIn.empty() ? ""
-                                                  : " (drawn with " + material.standIn + ")");
+        if (!material.map.empty()) {
+            text += ", map " + material.map;
+            if (material.mapMissing)
+                text += " (missing)";
+            else if (!material.standIn.empty())
+                text += " (drawn with " + material.standIn + ")";
+        }
         text += "\n";
         if (material.mapMissing && std::find(missing.begin(), missing.end(), material.map) == missing.end())
             missing.push_back(material.map);

@@ -58,6 +58,7 @@ class Model3dsFile;
 /// then each map folder in turn), and within a place the first suffix in
 /// that order. A map found under its own name in any place wins over
 /// every stand-in.
+///
 /// Faces that index past their mesh's vertices are
 /// left out, as Model_3DS leaves them out; so are vertices that no drawn
 /// face uses. The work and the memory are linear in the faces that the
