@@ -126,6 +126,41 @@ TEST(FileLookupTest, theFoldersSearchedAreNamedAsGivenAfterTheModels)
     EXPECT_EQ(mapFoldersSearched("", {"maps", "/srv/textures/"}), "./, maps, /srv/textures/");
 }
 
+TEST(FileLookupTest, standInsTakeTheStemOfTheFileNameAlone)
+{
+    TempDir dir;
+    dir.write("model/wood.tga", {1});
+    dir.write("model/.tga.png", {2});
+    dir.write("model/maps.png", {3});
+    dir.write("model/wood.png", {4});
+    dir.write("model/.png", {5});
+    const std::string prefix = dir.path() + "/model/";
+    const std::vector<std::string> suffixes = {".tga", ".png"};
+    struct Row {
+        const char* name;
+        int byte; // the first byte of the stand-in found, or -1 for none
+    };
+    const Row rows[] = {
+        {"WOOD.RGB", 1},
+        // The name's own suffix is passed over: it was looked for already.
+        {"WOOD.TGA", 4},
+        {"WOOD", 1},
+        // A name that starts with its only dot is all stem.
+        {".TGA", 2},
+        // A dot in a folder of the name is no suffix's.
+        {"maps.v2/wood", 1},
+        // No file name, no stem: a bare suffix (".png") is not looked for.
+        {"", -1},
+        {"maps/", -1},
+        {"wood2.rgb", -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string found = findMapStandIn(prefix, {prefix}, row.name, suffixes, true);
+        EXPECT_EQ(found.empty() ? -1 : firstByteOpened(found, found), row.byte) << found;
+    }
+}
+
 // On Windows no listing is reused outside the scope that took it.
 #ifdef _WIN32
 constexpr bool listingsOutliveScopes = false;

@@ -111,13 +111,16 @@ TEST_F(ModelSceneTest, realModelsShowInsideTheViewAtEveryTurn)
 
 TEST_F(ModelSceneTest, mapsShowAndAMapThatDoesNotLoadIsToldAndLeavesTheFacesUntextured)
 {
-    // The same cube beside its PNG map, where the map is not, and beside a
-    // file of that name that is no image.
+    // The same cube beside its PNG map, where the map is not, beside a
+    // file of that name that is no image, and beside its map under another
+    // suffix (a PNG named .bmp, read by its signature).
     char scratch[] = "/tmp/kv248-model-scene-XXXXXX";
     ASSERT_NE(::mkdtemp(scratch), nullptr);
     const std::string damaged = std::string(scratch) + "/cube.3DS";
+    const std::string standIn = std::string(scratch) + "/other/cube.3DS";
     ASSERT_EQ(std::system(("cp '" + toolsData + "cube/cube_with_diffuse_texture.3DS' '" + damaged + "' && printf 'not a PNG' > '"
-                           + scratch + "/test.png'")
+                           + scratch + "/test.png' && mkdir '" + scratch + "/other' && cp '" + damaged + "' '" + standIn
+                           + "' && cp '" + toolsData + "cube/test.png' '" + scratch + "/other/test.bmp'")
                               .c_str()),
               0);
     struct Row {
@@ -125,12 +128,15 @@ TEST_F(ModelSceneTest, mapsShowAndAMapThatDoesNotLoadIsToldAndLeavesTheFacesUnte
         std::string path;
         bool mapShows;
         std::string warning;
+        const char* standIn;
     };
     const Row rows[] = {
-        {"mapBeside", toolsData + "cube/cube_with_diffuse_texture.3DS", true, ""},
+        {"mapBeside", toolsData + "cube/cube_with_diffuse_texture.3DS", true, "", ""},
         {"mapMissing", data3ds + "assimp/cube_with_diffuse_texture.3DS", false,
-         "material \"01 - Default\": map TEST.PNG not found in " + data3ds + "assimp/"},
-        {"mapNoImage", damaged, false, "material \"01 - Default\": map TEST.PNG cannot be read as an image"},
+         "material \"01 - Default\": map TEST.PNG not found in " + data3ds + "assimp/", ""},
+        {"mapNoImage", damaged, false, "material \"01 - Default\": map TEST.PNG cannot be read as an image", ""},
+        {"mapUnderAnotherSuffix", standIn, true, "material \"01 - Default\": map TEST.PNG not found; drawn with test.bmp",
+         "test.bmp"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -142,6 +148,10 @@ TEST_F(ModelSceneTest, mapsShowAndAMapThatDoesNotLoadIsToldAndLeavesTheFacesUnte
         // Named as the file writes it, as the warning names it.
         EXPECT_EQ(summary->materials[0].map, "TEST.PNG");
         EXPECT_EQ(summary->materials[0].mapMissing, !row.mapShows);
+        // The counts the viewer shows tell a stand-in apart from a map found as named.
+        EXPECT_EQ(summary->materials[0].standIn, row.standIn);
+        EXPECT_EQ(describeCounts(*summary).find(", 1 stand-in map") != std::string::npos, *row.standIn != '\0')
+            << describeCounts(*summary);
         EXPECT_EQ(summary->warnings, row.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.warning});
         EXPECT_NE(describeModel("cube", *summary).find(row.mapShows ? "missing maps: none\n" : "missing maps: TEST.PNG\n"),
                   std::string::npos)

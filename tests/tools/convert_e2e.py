@@ -10,9 +10,11 @@ Usage: convert_e2e.py CASE --view PATH --snapshot PATH --thumbnailer PATH
                       --build DIR --data DIR --tools-data DIR
 """
 
+import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -114,6 +116,77 @@ def snapshot_gltf_converted_from_3ds_gives_the_3ds_picture(paths):
                    for p in (jeep, glb)]
         if len(objects[0]) != 7 or objects[0] != objects[1] or "  missing maps: none" not in told[glb]:
             raise Failure("the .glb is told as %r, the 3DS file as %r" % (told[glb], told[jeep]))
+
+
+# Maps under another suffix.
+
+GL117 = "/usr/share/games/gl-117"
+
+
+def glb_parts(path):
+    """(the JSON document, the binary chunk) of a .glb file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    magic, version, length = struct.unpack("<4sII", data[:12])
+    if magic != b"glTF" or version != 2 or length != len(data):
+        raise Failure("%s is not a whole glTF 2 binary file" % path)
+    document, binary, at = None, b"", 12
+    while at < len(data):
+        size, kind = struct.unpack("<I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + size]
+        if kind == b"JSON":
+            document = json.loads(body.decode())
+        elif kind == b"BIN\0":
+            binary = body
+        at += 8 + size
+    return document, binary
+
+
+def tools_converter_writes_the_picture_that_stands_in_for_a_map(paths):
+    """gl-117's tank names PANZER1_.RGB, shipped as panzer1_.tga: converted
+    with the textures folder, its .glb holds that picture as the image of the
+    materials that name the map, and the converter says which file stood in."""
+    model = os.path.join(GL117, "models", "tank1.3ds")
+    if not os.path.exists(model):
+        raise Skip("gl-117-data is not installed")
+    if paths.convert == "none":
+        raise Skip("kv248-convert is not built")
+    tga = os.path.join(GL117, "textures", "panzer1_.tga")
+    with open(tga, "rb") as f:
+        data = f.read()
+    width, height, bits, descriptor = struct.unpack("<HHBB", data[12:18])
+    if data[2] != 2 or bits != 24 or descriptor & 0x20:
+        raise Failure("panzer1_.tga is no longer an uncompressed 24-bit TGA stored bottom row first")
+    pixels = data[18 + data[0]:]
+
+    # Top row first, red, green, blue, as the PNG gives them.
+    def pixel(x, y):
+        return reversed(pixels[3 * (y * width + x):3 * (y * width + x) + 3])
+    expected = b"".join(bytes(b for x in range(width) for b in pixel(x, y)) for y in reversed(range(height)))
+    with Scratch() as scratch:
+        glb = scratch.file("tank1.glb")
+        result = run_for_failure([paths.convert, "--texture-path", os.path.join(GL117, "textures"), model, glb],
+                                 without_display())
+        said = result.stderr.decode().splitlines()
+        if result.returncode != 0 or not said \
+                or not all(line.endswith("map PANZER1_.RGB not found; drawn with panzer1_.tga") for line in said):
+            raise Failure("exit code %d, %r" % (result.returncode, said))
+        document, binary = glb_parts(glb)
+        images = document.get("images", [])
+        if len(images) != 1 or images[0].get("mimeType") != "image/png":
+            raise Failure("one PNG image expected for the one file drawn, got %r" % images)
+        view = document["bufferViews"][images[0]["bufferView"]]
+        start = view.get("byteOffset", 0)
+        picture = scratch.file("image.png")
+        with open(picture, "wb") as f:
+            f.write(binary[start:start + view["byteLength"]])
+        drawn = read_png(picture)
+        if drawn[:2] != (width, height) or drawn[2] != expected:
+            raise Failure("the image is not panzer1_.tga's picture: %dx%d" % drawn[:2])
+        mapped = sorted(m["name"] for m in document["materials"]
+                        if "baseColorTexture" in m.get("pbrMetallicRoughness", {}))
+        if mapped != ["VMtl01", "VMtl04", "VMtl08"]:
+            raise Failure("the materials that name PANZER1_.RGB are not mapped: %r" % mapped)
 
 
 if __name__ == "__main__":

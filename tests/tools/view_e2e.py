@@ -29,7 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_fixtures import harness  # noqa: E402
 from e2e_fixtures import (  # noqa: E402
     Change, DARK, DISPLAY, EXIT_CODES, Failure, LIGHT, ModelPicture, NO_TRIANGLES, PIXELS_PER_UNIT,
-    SIDE_ON, SIZE, Scene, Scratch, WAIT, XServer, bad_arguments, damaged_gltf_files, exec_line,
+    SIDE_ON, SIZE, Scene, Scratch, Skip, WAIT, XServer, bad_arguments, damaged_gltf_files, exec_line,
     expect_failure, framed_near, main, model_tree, read_png, refusal, run_for_failure, wait_for,
     without_display
 )
@@ -624,6 +624,37 @@ def view_info_tells_what_a_model_holds_without_a_window(paths):
         raise Failure("the rifle's map is not named: %r" % text)
     expect_failure(run_for_failure([paths.view, "--info", paths.not_3ds], without_display()), 2,
                    ["kv248-view: " + paths.not_3ds + NO_TRIANGLES[:-1]])
+
+
+GL117 = "/usr/share/games/gl-117"
+
+
+def view_info_names_the_picture_that_stands_in_for_a_map(paths):
+    """gl-117's tank names PANZER1_.RGB, which the game ships as panzer1_.tga:
+    --info with the textures folder tells the map as drawn with it, and says
+    so once a material, after the program and the model as named."""
+    model = os.path.join(GL117, "models", "tank1.3ds")
+    if not os.path.exists(model):
+        raise Skip("gl-117-data is not installed")
+    textures = os.path.join(GL117, "textures")
+    result = run_for_failure([paths.view, "--info", "--texture-path", textures, "tank1.3ds"], without_display(),
+                             cwd=os.path.dirname(model))
+    out = result.stdout.decode().splitlines()
+    err = result.stderr.decode().splitlines()
+    if result.returncode != 0:
+        raise Failure("exit code %d, %r" % (result.returncode, err))
+    line = '  material "VMtl08": diffuse 102 102 102, map PANZER1_.RGB (drawn with panzer1_.tga)'
+    if line not in out or "  missing maps: none" not in out or any("(missing)" in o for o in out):
+        raise Failure("the stand-in is not told: %r" % out)
+    warning = 'kv248-view: tank1.3ds: material "VMtl08": map PANZER1_.RGB not found; drawn with panzer1_.tga'
+    stand_ins = [e for e in err if e.endswith("map PANZER1_.RGB not found; drawn with panzer1_.tga")]
+    if warning not in err or stand_ins != err or len(err) != sum("(drawn with " in o for o in out):
+        raise Failure("the warnings are %r" % err)
+    # Without the folder the map is missing, and the warning names the folder searched.
+    plain = run_for_failure([paths.view, "--info", "tank1.3ds"], without_display(), cwd=os.path.dirname(model))
+    if "  missing maps: PANZER1_.RGB" not in plain.stdout.decode().splitlines() \
+            or not plain.stderr.decode().endswith("map PANZER1_.RGB not found in ./\n"):
+        raise Failure("without the textures folder: %r, %r" % (plain.stdout, plain.stderr))
 
 
 def view_file_without_a_model_fails_with_one_line(paths):

@@ -42,6 +42,11 @@ int printInfo(const std::vector<std::string>& names, const ViewOptions& view, co
             continue;
         }
         std::fputs(describeModel(model, loaded.summary).c_str(), stdout);
+        // As the window says them: what is missing, and what stood in for
+        // it, after the lines they are about.
+        std::fflush(stdout);
+        for (const std::string& warning : loaded.summary.warnings)
+            report(program, model + ": " + warning);
     }
     return result;
 }

@@ -41,6 +41,8 @@ ModelSummary summariseModel(std::vector<ModelSummary::Object> objects, const Pre
             info.diffuse[c] = static_cast<unsigned char>(std::lround(std::clamp(material.diffuse[c], 0.0f, 1.0f) * 255.0f));
         info.map = material.map.fileName;
         info.mapMissing = !info.map.empty() && !(i < readable.size() && readable[i]);
+        if (!info.mapMissing)
+            info.standIn = material.map.standIn;
         summary.materials.push_back(info);
     }
     summary.triangles = prepared.triangleCount();
@@ -66,12 +68,15 @@ std::string counted(long long count, const std::string& noun)
 std::string describeCounts(const ModelSummary& summary)
 {
     long long missing = 0;
-    for (const ModelSummary::MaterialInfo& material : summary.materials)
+    long long standIns = 0;
+    for (const ModelSummary::MaterialInfo& material : summary.materials) {
         missing += material.mapMissing;
+        standIns += !material.standIn.empty();
+    }
     return counted(static_cast<long long>(summary.objects.size()), "object") + ", "
            + counted(summary.triangles, "triangle") + ", "
            + counted(static_cast<long long>(summary.materials.size()), "material") + ", "
-           + counted(missing, "missing map");
+           + counted(missing, "missing map") + (standIns > 0 ? ", " + counted(standIns, "stand-in map") : "");
 }
 
 std::string describeModel(const std::string& name, const ModelSummary& summary)
@@ -95,8 +100,13 @@ std::string describeModel(const std::string& name, const ModelSummary& summary)
     for (const ModelSummary::MaterialInfo& material : summary.materials) {
         text += "  material \"" + material.name + "\": diffuse " + std::to_string(material.diffuse[0]) + " "
                 + std::to_string(material.diffuse[1]) + " " + std::to_string(material.diffuse[2]);
-        if (!material.map.empty())
-            text += ", map " + material.map + (material.mapMissing ? " (missing)" : "");
+        if (!material.map.empty()) {
+            text += ", map " + material.map;
+            if (material.mapMissing)
+                text += " (missing)";
+            else if (!material.standIn.empty())
+                text += " (drawn with " + material.standIn + ")";
+        }
         text += "\n";
         if (material.mapMissing && std::find(missing.begin(), missing.end(), material.map) == missing.end())
             missing.push_back(material.map);

@@ -31,6 +31,10 @@ struct ModelSummary {
         std::string map;
         /// The map is named but does not show (not found, not an image, or past the load's allowance).
         bool mapMissing = false;
+        /// @brief The file name of the picture drawn in the map's place when it
+        /// was not found under its own name (PreparedModel's stand-in); empty
+        /// otherwise. A stand-in that shows counts as found.
+        std::string standIn;
     };
     std::vector<Object> objects;          ///< In file order.
     std::vector<MaterialInfo> materials;  ///< One per material of the prepared model.
@@ -64,12 +68,15 @@ ModelSummary summariseModel(std::vector<ModelSummary::Object> objects, const Pre
 /// "1 object", "2 objects": a count and its noun, in the plural but for one.
 std::string counted(long long count, const std::string& noun);
 
-/// The counts line of the viewer's overlay: objects, triangles, materials and missing maps.
+/// @brief The counts line of the viewer's overlay: objects, triangles,
+/// materials and missing maps, and after them the maps drawn with a
+/// stand-in where there are any ("1 stand-in map").
 std::string describeCounts(const ModelSummary& summary);
 
 /// Lines that tell what a model holds: a first line with the totals, one
 /// per object (vertex and face counts), one per material (diffuse colour,
-/// map, whether it is missing), and the missing maps.
+/// map, whether it is missing or which file stood in for it:
+/// `map PANZER1_.RGB (drawn with panzer1_.tga)`), and the missing maps.
 std::string describeModel(const std::string& name, const ModelSummary& summary);
 
 } // namespace kv248

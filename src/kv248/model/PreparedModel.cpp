@@ -15,6 +15,7 @@
 #include "kv248/platform/FileOpen.h"
 #include "kv248/platform/PathNames.h"
 #include "kv248/texture/Picture.h"
+#include "kv248/texture/PictureSuffixes.h"
 
 namespace kv248 {
 
@@ -146,7 +147,14 @@ PreparedModel::Material prepareMaterial(const Model3dsFile& file, const std::vec
     material.opacity = 1.0f - clampedFraction(extras.transparency);
     material.twoSided = extras.twoSided;
 
+    const auto named = [&](MapKind kind) { return !extras.map(kind).fileName.empty(); };
+    const float brightest = std::max({material.diffuse[0], material.diffuse[1], material.diffuse[2]});
+    MapKind surface = MapKind::texture;
+    if (!named(MapKind::texture) && named(MapKind::specular) && brightest <= 0.02f)
+        surface = MapKind::specular;
+
     std::string found[Model3dsExtras::mapKindCount];
+    std::string standIn;
     for (std::size_t kind = 0; kind < Model3dsExtras::mapKindCount; ++kind) {
         const Model3dsExtras::Map& map = extras.maps[kind];
         if (!map.present || map.fileName.empty())
@@ -154,19 +162,26 @@ PreparedModel::Material prepareMaterial(const Model3dsFile& file, const std::vec
         const std::string lookedUp = lookupNameOf(map.fileName);
         if (!lookedUp.empty())
             found[kind] = findMapFile(file.directoryPrefix, mapFolders, lookedUp, true);
+        const std::string prefix =
+            "material \"" + material.name + "\": " + kindName(MapKind(kind)) + " " + map.fileName + " not found";
+        // Only the map that is drawn takes the picture of another suffix:
+        // the others are named to be told of, not shown.
+        if (found[kind].empty() && !lookedUp.empty() && MapKind(kind) == surface) {
+            found[kind] = findMapStandIn(file.directoryPrefix, mapFolders, lookedUp, pictureFileSuffixes(), true);
+            if (!found[kind].empty()) {
+                standIn = fileNameOf(found[kind]);
+                warnings.push_back(prefix + "; drawn with " + standIn);
+                continue;
+            }
+        }
         if (found[kind].empty())
-            warnings.push_back("material \"" + material.name + "\": " + kindName(MapKind(kind)) + " "
-                               + map.fileName + " not found in " + mapFoldersSearched(file.directoryPrefix, mapFolders));
+            warnings.push_back(prefix + " in " + mapFoldersSearched(file.directoryPrefix, mapFolders));
     }
-    const auto named = [&](MapKind kind) { return !extras.map(kind).fileName.empty(); };
-    const float brightest = std::max({material.diffuse[0], material.diffuse[1], material.diffuse[2]});
-    MapKind surface = MapKind::texture;
-    if (!named(MapKind::texture) && named(MapKind::specular) && brightest <= 0.02f)
-        surface = MapKind::specular;
     if (named(surface)) {
         const Model3dsExtras::Map& map = extras.map(surface);
         material.map.fileName = map.fileName;
         material.map.path = found[std::size_t(surface)];
+        material.map.standIn = standIn;
         material.map.repeat = (map.tiling & Model3dsExtras::noTiling) == 0;
         transform = UvTransform(&map);
     }

@@ -48,6 +48,17 @@ class Model3dsFile;
 /// "C:\\maps\\x.jpg") or one with a ".." component ("../x.jpg"), is
 /// looked for by its file name alone ("x.jpg") in the same places: a
 /// model's maps are the files beside it, never any file its names reach.
+///
+/// A map that is drawn and is found nowhere under its own name is drawn
+/// with a picture of the same stem and another suffix, a stand-in
+/// (`PANZER1_.RGB` drawn with `panzer1_.tga`): the stem with each of
+/// pictureFileSuffixes() (`.tga`, `.bmp`, `.png`, `.jpg`, `.jpeg`, `.gif`,
+/// `.rgb`, `.rgba`, `.bw`, `.sgi`) is looked for in the same places, letter
+/// case ignored. The first place that holds one wins (beside the model,
+/// then each map folder in turn), and within a place the first suffix in
+/// that order. A map found under its own name in any place wins over
+/// every stand-in.
+///
 /// Faces that index past their mesh's vertices are
 /// left out, as Model_3DS leaves them out; so are vertices that no drawn
 /// face uses. The work and the memory are linear in the faces that the
@@ -60,8 +71,14 @@ public:
         struct Map {
             /// As the model names it.
             std::string fileName;
-            /// The file found beside the model (letter case ignored); empty when none is.
+            /// The file found beside the model (letter case ignored), or the
+            /// stand-in's; empty when none is.
             std::string path;
+            /// @brief The file name of the picture that stands in for a map not
+            /// found under its own name (`panzer1_.tga` for `PANZER1_.RGB`),
+            /// as the folder spells it; empty for a map found as named, or
+            /// not at all.
+            std::string standIn;
             /// @brief The decoded image, drawn instead of decoding the file at
             /// `path`: that of a map the model file holds itself (a .glb's
             /// binary chunk, a data URI), which has no path, and, after
@@ -165,7 +182,9 @@ public:
     /// the model's +x, −z and +y. False for a model whose axes are its file's.
     bool threeDsAxes = false;
     /// @brief One line per map that is not found, naming the folders searched:
-    /// `material "NAME": map FILE not found in DIR/, DIR2/`.
+    /// `material "NAME": map FILE not found in DIR/, DIR2/`, or for a map
+    /// drawn with a stand-in, naming the file that stood in:
+    /// `material "NAME": map FILE not found; drawn with STANDIN`.
     ///
     /// The kind is named for maps other than the diffuse one; "./" stands
     /// for the folder of a model named without one.

@@ -332,21 +332,74 @@ std::string findFileIgnoringCase(const std::string& preferred, const std::string
     return found;
 }
 
-std::string findMapFile(const std::string& modelPrefix, const std::vector<std::string>& mapFolders,
-                        const std::string& name, bool lowerCasedFirst)
+namespace {
+
+/// A folder of findMapFile's places: beside the model (the prefix joined as
+/// it is), else a map folder, ready to have a name joined to it.
+struct MapPlace {
+    std::string prefix;
+    bool mapFolder = false;
+};
+
+std::vector<MapPlace> mapPlacesOf(const std::string& modelPrefix, const std::vector<std::string>& mapFolders)
+{
+    std::vector<MapPlace> places{{modelPrefix, false}};
+    for (const std::string& folder : mapFolders)
+        places.push_back({joinPath(folder, ""), true});
+    return places;
+}
+
+/// `name` in one place: joined as it is, and in a map folder also by its
+/// file name alone when it has folders of its own.
+std::string findInPlace(const MapPlace& place, const std::string& name, bool lowerCasedFirst)
 {
     const auto find = [&](const std::string& path) {
         return findFileIgnoringCase(lowerCasedFirst ? lowerCasedAscii(path) : path, path);
     };
-    std::string found = find(modelPrefix + name);
+    std::string found = find(place.prefix + name);
     const std::size_t separator = name.find_last_of("/\\");
-    for (std::size_t i = 0; found.empty() && i < mapFolders.size(); ++i) {
-        const std::string& folder = mapFolders[i];
-        found = find(joinPath(folder, name));
-        if (found.empty() && separator != std::string::npos)
-            found = find(joinPath(folder, name.substr(separator + 1)));
-    }
+    if (found.empty() && place.mapFolder && separator != std::string::npos)
+        found = find(place.prefix + name.substr(separator + 1));
     return found;
+}
+
+} // namespace
+
+std::string findMapFile(const std::string& modelPrefix, const std::vector<std::string>& mapFolders,
+                        const std::string& name, bool lowerCasedFirst)
+{
+    for (const MapPlace& place : mapPlacesOf(modelPrefix, mapFolders)) {
+        std::string found = findInPlace(place, name, lowerCasedFirst);
+        if (!found.empty())
+            return found;
+    }
+    return {};
+}
+
+std::string findMapStandIn(const std::string& modelPrefix, const std::vector<std::string>& mapFolders,
+                           const std::string& name, const std::vector<std::string>& suffixes,
+                           bool lowerCasedFirst)
+{
+    // The extension is what follows the last dot of the file name itself,
+    // never a dot of a folder ("maps.v2\\wood"); a name that starts with its
+    // only dot is all stem.
+    const std::size_t separator = name.find_last_of("/\\");
+    const std::size_t fileStart = separator == std::string::npos ? 0 : separator + 1;
+    const std::size_t dot = name.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && dot > fileStart;
+    const std::string stem = hasExtension ? name.substr(0, dot) : name;
+    const std::string extension = hasExtension ? name.substr(dot) : std::string();
+    if (stem.size() <= fileStart)
+        return {};
+    for (const MapPlace& place : mapPlacesOf(modelPrefix, mapFolders))
+        for (const std::string& suffix : suffixes) {
+            if (equalIgnoringAsciiCase(suffix, extension))
+                continue;
+            std::string found = findInPlace(place, stem + suffix, lowerCasedFirst);
+            if (!found.empty())
+                return found;
+        }
+    return {};
 }
 
 std::string mapFoldersSearched(const std::string& modelPrefix, const std::vector<std::string>& mapFolders)

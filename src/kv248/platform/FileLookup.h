@@ -49,6 +49,19 @@ std::string findFileIgnoringCase(const std::string& preferred, const std::string
 std::string findMapFile(const std::string& modelPrefix, const std::vector<std::string>& mapFolders,
                         const std::string& name, bool lowerCasedFirst);
 
+/// @brief The file that stands in for a map that findMapFile does not find:
+/// the name's stem (the name without its extension, if it has one) with
+/// each of `suffixes` in turn, looked for in findMapFile's places.
+///
+/// Place by place (beside the model, then each of `mapFolders`), every
+/// suffix is tried in the order given before the next place, each as
+/// findMapFile tries a name there; a suffix equal to the name's own
+/// extension (letter case ignored) is passed over, as that name was not
+/// found. Empty when none opens, or the name has no stem.
+std::string findMapStandIn(const std::string& modelPrefix, const std::vector<std::string>& mapFolders,
+                           const std::string& name, const std::vector<std::string>& suffixes,
+                           bool lowerCasedFirst);
+
 /// The places findMapFile looks in, in its order, as a warning names them:
 /// the model's directory prefix ("./" when it is empty, the working
 /// directory), then each of `mapFolders` as the user gave it
