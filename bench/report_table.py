@@ -288,12 +288,16 @@ def main():
             peak = r.get("peak_bytes")
             seconds = r.get("seconds")
             mib = lambda n: "%.0f MiB" % (n / (1 << 20)) if n >= (10 << 20) else "%.1f MiB" % (n / (1 << 20))
-            cell = "%s, %s" % (mib(peak), duration(seconds)) if peak is not None and seconds is not None else (
+            # /usr/bin/time counts wall time in hundredths of a second.
+            wall = duration(seconds) if seconds else "< 10 ms"
+            cell = "%s, %s" % (mib(peak), wall) if peak is not None and seconds is not None else (
                 r.get("status", "not measured"))
-            if r.get("status", "exit 0") != "exit 0" and peak is not None:
-                cell += " (%s)" % r["status"]
+            refused = ""
+            if r.get("status", "exit 0") != "exit 0":
+                refused = "refused (%s): %s" % (r["status"], r.get("said", "")[:140])
             table.text_row("%s (%s B): `%s`" % (r["model"], format(r["bytes"], ","), r["tool"]), cell,
-                           "bound %s" % mib(r["bound"]), "%.2f× the bound" % (peak / r["bound"]) if peak else "")
+                           "bound %s" % mib(r["bound"]), "%.2f× the bound" % (peak / r["bound"]) if peak else "",
+                           refused)
     else:
         table.row("hostile models", None, missing="not measured (--only hostile)")
 

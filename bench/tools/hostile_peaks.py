@@ -39,7 +39,7 @@ def models(gltf, threeds):
     return out
 
 
-def measure(command, cwd):
+def measure(command, cwd, folders):
     try:
         run = subprocess.run(["/usr/bin/time", "-v"] + command, capture_output=True, text=True, cwd=cwd,
                              timeout=TIMEOUT)
@@ -52,8 +52,18 @@ def measure(command, cwd):
         seconds = 0.0
         for part in wall.group(1).split(":"):
             seconds = seconds * 60 + float(part)
+    # The tool's own last line before time's report: why it refused a file.
+    said = [l for l in run.stderr.splitlines() if l.strip() and not l.startswith("\t")
+            and not l.startswith("Command exited")]
     return {"status": "exit %d" % run.returncode, "peak_bytes": int(peak.group(1)) * 1024 if peak else None,
-            "seconds": seconds}
+            "seconds": seconds, "said": shorter(said[-1], folders) if said and run.returncode != 0 else ""}
+
+
+def shorter(line, folders):
+    """The line with the scratch folders' paths left out: what stays is the tools' own words."""
+    for folder in sorted(folders, key=len, reverse=True):
+        line = line.replace(os.path.abspath(folder) + os.sep, "").replace(os.path.abspath(folder), ".")
+    return line
 
 
 def main():
@@ -82,7 +92,7 @@ def main():
                 tools.append(("Model_3DS::Load", [a.load, path]))
             for tool, command in tools:
                 row = {"model": label, "bytes": read, "bound": 256 * MIB + 64 * read, "tool": tool}
-                row.update(measure(command, scratch))
+                row.update(measure(command, scratch, [a.gltf, a.threeds, scratch]))
                 rows.append(row)
     with open(a.out, "w") as f:
         json.dump(rows, f, indent=1)
