@@ -48,10 +48,15 @@ bool TextureAllowance::admit(std::FILE* file)
     struct stat info;
     if (file == nullptr || ::fstat(fileno(file), &info) != 0)
         return false;
+    // A system that gives no inode (Windows) cannot tell two names of one
+    // file apart: each is counted as the read it is, and nothing is known.
+    known_ = info.st_ino != 0;
+    if (!known_)
+        return budget_.read(std::uint64_t(info.st_size));
     last_ = FileKey(std::uint64_t(info.st_dev), std::uint64_t(info.st_ino));
     const auto known = leastCost_.find(last_);
     if (known == leastCost_.end()) {
-        // Counted once, whatever it costs: its bytes are read each time.
+        // Its bytes count once, however often it is read again.
         if (!budget_.read(std::uint64_t(info.st_size)))
             return false;
         leastCost_.emplace(last_, 0);
@@ -67,13 +72,15 @@ std::uint64_t TextureAllowance::pictureBytesLeft() const
 
 bool TextureAllowance::take(std::uint64_t bytes)
 {
-    leastCost_[last_] = bytes;
+    if (known_)
+        leastCost_[last_] = bytes;
     return budget_.takePictureBytes(bytes);
 }
 
 void TextureAllowance::refusedFromHeader()
 {
-    leastCost_[last_] = budget_.pictureBytesLeft() + 1;
+    if (known_)
+        leastCost_[last_] = budget_.pictureBytesLeft() + 1;
 }
 
 void TextureAllowance::giveBack(std::uint64_t bytes)

@@ -19,7 +19,8 @@ class LoadBudget;
 /// A file whose texture did not fit once is refused again without being
 /// decoded, as long as what is left has not grown past its cost: a model
 /// that names one large map a thousand times decodes it twice, not a
-/// thousand times.
+/// thousand times. Where the system gives no inode (Windows), every name
+/// counts its file's bytes again and nothing is remembered.
 class TextureAllowance {
 public:
     /// Charges `budget`, which must outlive the allowance.
@@ -58,6 +59,8 @@ private:
     /// The least each file's texture is known to cost; 0 until it is decoded or refused.
     std::map<FileKey, std::uint64_t> leastCost_;
     FileKey last_{0, 0};
+    /// The file admitted last has an inode: what its texture costs is remembered.
+    bool known_ = false;
 };
 
 } // namespace kv248
