@@ -17,7 +17,8 @@
 #                      whole (hyperfine pairs on three models), thumbnails, batch (one
 #                      worker against one a core), idle (a still viewer's CPU), perfile
 #                      (kv248-snapshot against f3d, a process a file), profiles, web (the
-#                      pages of build-web/, in headless Chromium); with the
+#                      pages of build-web/, in headless Chromium), hostile (peak memory
+#                      and time of the tools and Model_3DS::Load on hostile models); with the
 #                      --work of a full run, the other rows keep that run's figures
 #   KV248_REPORT_KEEP=1 keeps the raw outputs (JSON, logs, profiles) and says where.
 #
@@ -87,7 +88,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
-targets=(math_bench scene_bench texture_bench model_bench frame_bench tools_bench
+targets=(math_bench scene_bench texture_bench model_bench frame_bench tools_bench model_3ds_load
          kv248-view kv248-snapshot kv248-thumbnailer kv248-convert)
 say "building ${targets[*]} in $build ($build_type)"
 for target in "${targets[@]}"; do
@@ -328,6 +329,27 @@ if section web; then
         say "tools_bench gl-14 failed (see $work/web-native.txt)"
     fi
   fi
+fi
+
+# ---- hostile models: small files that ask for much ----
+# Peak memory and time of each tool and of one Model_3DS::Load on each,
+# beside the bound 256 MiB + 64 × the bytes read.
+if section hostile; then
+  rm -rf "$work/hostile"
+  mkdir -p "$work/hostile"
+  python3 "$here/model/hostile_models.py" "$work/hostile/gltf" > "$work/hostile/models.log" 2>&1 &&
+    python3 "$here/model/hostile_3ds.py" "$work/hostile/3ds" >> "$work/hostile/models.log" 2>&1 ||
+    say "could not write the hostile models (see $work/hostile/models.log)"
+  load_peak=$(find_program model_3ds_load)
+  hostile_args=()
+  [ -n "$view" ] && hostile_args+=(--view "$view")
+  [ -n "$thumbnailer" ] && hostile_args+=(--thumbnailer "$thumbnailer")
+  [ -n "$convert" ] && hostile_args+=(--convert "$convert")
+  [ -n "$load_peak" ] && hostile_args+=(--load "$load_peak")
+  say "hostile_peaks.py"
+  python3 "$here/tools/hostile_peaks.py" --gltf "$work/hostile/gltf" --threeds "$work/hostile/3ds" \
+    "${hostile_args[@]}" --out "$work/hostile.json.tmp" 2> "$work/hostile.err" &&
+    mv "$work/hostile.json.tmp" "$work/hostile.json" || say "hostile_peaks.py failed (see $work/hostile.err)"
 fi
 
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)

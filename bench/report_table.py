@@ -278,6 +278,29 @@ def main():
     else:
         table.row("batches, one worker against one a core", None, missing="not measured (--only batch)")
 
+    table.section("Hostile models: peak memory (maximum resident set) and wall time, beside the bound "
+                  "256 MiB + 64 × the bytes read")
+    hostile_path = os.path.join(a.work, "hostile.json")
+    if os.path.exists(hostile_path):
+        with open(hostile_path) as f:
+            hostile = json.load(f)
+        for r in hostile:
+            peak = r.get("peak_bytes")
+            seconds = r.get("seconds")
+            mib = lambda n: "%.0f MiB" % (n / (1 << 20)) if n >= (10 << 20) else "%.1f MiB" % (n / (1 << 20))
+            # /usr/bin/time counts wall time in hundredths of a second.
+            wall = duration(seconds) if seconds else "< 10 ms"
+            cell = "%s, %s" % (mib(peak), wall) if peak is not None and seconds is not None else (
+                r.get("status", "not measured"))
+            refused = ""
+            if r.get("status", "exit 0") != "exit 0":
+                refused = "refused (%s): %s" % (r["status"], r.get("said", "")[:140])
+            table.text_row("%s (%s B): `%s`" % (r["model"], format(r["bytes"], ","), r["tool"]), cell,
+                           "bound %s" % mib(r["bound"]), "%.2f× the bound" % (peak / r["bound"]) if peak else "",
+                           refused)
+    else:
+        table.row("hostile models", None, missing="not measured (--only hostile)")
+
     table.section("In a web page (build-web/, headless Chromium with SwiftShader)")
     sizes = {}
     for line in open(os.path.join(a.work, "web-sizes.txt")) if os.path.exists(

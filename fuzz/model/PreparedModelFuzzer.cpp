@@ -8,8 +8,6 @@
 // normals, exact bounds and triangle count, and a render that raises no GL
 // error and leaves the modelview stack as it found it. A failed check prints
 // one line and aborts.
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -19,19 +17,16 @@
 #include <utility>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "DoorDrawing.h"
 #include "HarnessFailure.h"
-#include "MapDirectory.h"
 #include "kv248/model/Model3dsFile.h"
-#include "kv248/model/ModelReader.h"
 #include "kv248/model/PreparedModel.h"
-#include "kv248/scene/ModelNode.h"
-#include "kv248/view/HeadlessGLContext.h"
 
 const char* const kv248::fuzz::harnessName = "prepared model harness";
 
 namespace {
 
+using kv248::fuzz::checkMeshArrays;
 using kv248::fuzz::fail;
 using kv248::fuzz::finite;
 
@@ -76,85 +71,19 @@ constexpr std::int64_t kBytesPerObject = 2 * static_cast<std::int64_t>(sizeof(Mo
 // zero. So every normal is zero or unit, whatever the coordinates.
 constexpr double kUnitTolerance = 1e-5;
 
-// One context and one directory of maps for the whole run.
-struct Harness {
-    Harness() : context(64, 64) {}
-
-    kv248::HeadlessGLContext context;
-    kv248::fuzz::MapDirectory maps;
-};
-
-Harness& harness()
-{
-    // Never destroyed: the context must outlive every input, and the
-    // directory is removed at exit.
-    static Harness* instance = [] {
-        auto* h = new Harness;
-        std::atexit([] { harness().maps.remove(); });
-        return h;
-    }();
-    return *instance;
-}
-
-// A projection that holds the whole box (with room to spare, and never of
-// zero size, so that glOrtho takes it), the modelview the identity.
-void frame(const kv248::Bounds& bounds)
-{
-    const kv248::Vec3 centre = bounds.centre();
-    const double c[3] = {centre.x(), centre.y(), centre.z()};
-    const double largest = std::max({std::fabs(c[0]), std::fabs(c[1]), std::fabs(c[2])});
-    const double half = 1.01 * std::max({bounds.radius(), 1e-3 * largest, 1.0});
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(c[0] - half, c[0] + half, c[1] - half, c[1] + half, -(c[2] + half), -(c[2] - half));
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
 void checkMesh(std::size_t i, const PreparedModel& prepared, const Model3dsFile& file)
 {
+    checkMeshArrays(i, prepared);
     const PreparedModel::Mesh& mesh = prepared.meshes[i];
     const std::size_t vertexCount = mesh.vertexCount();
-    if (mesh.positions.size() != 3 * vertexCount || mesh.normals.size() != 3 * vertexCount
-        || (!mesh.texCoords.empty() && mesh.texCoords.size() != 2 * vertexCount))
-        fail("mesh %zu: %zu position, %zu normal and %zu texture coordinates", i, mesh.positions.size(),
-             mesh.normals.size(), mesh.texCoords.size());
-    if (mesh.indices.size() % 3 != 0)
-        fail("mesh %zu: %zu indices", i, mesh.indices.size());
-    std::vector<unsigned char> used(vertexCount, 0);
-    for (std::size_t k = 0; k < mesh.indices.size(); ++k) {
-        if (mesh.indices[k] >= vertexCount)
-            fail("mesh %zu: index %zu is %u of %zu vertices", i, k, unsigned(mesh.indices[k]), vertexCount);
-        used[mesh.indices[k]] = 1;
-    }
+    const int materialCount = static_cast<int>(prepared.materials.size());
     // Only vertices that faces draw are kept.
+    std::vector<unsigned char> used(vertexCount, 0);
+    for (const std::uint32_t index : mesh.indices)
+        used[index] = 1;
     const auto unused = std::find(used.begin(), used.end(), 0);
     if (unused != used.end())
         fail("mesh %zu: vertex %zu is in no triangle", i, std::size_t(unused - used.begin()));
-
-    // The primitives split the indices into disjoint whole-triangle ranges
-    // (together all of them), each with a material or none.
-    const int materialCount = static_cast<int>(prepared.materials.size());
-    std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    std::size_t covered = 0;
-    for (std::size_t p = 0; p < mesh.primitives.size(); ++p) {
-        const PreparedModel::Primitive& primitive = mesh.primitives[p];
-        if (primitive.indexCount == 0 || primitive.indexCount % 3 != 0 || primitive.firstIndex % 3 != 0
-            || primitive.firstIndex > mesh.indices.size()
-            || primitive.indexCount > mesh.indices.size() - primitive.firstIndex)
-            fail("mesh %zu primitive %zu: indices %zu.. (%zu of them) of %zu", i, p, primitive.firstIndex,
-                 primitive.indexCount, mesh.indices.size());
-        if (primitive.material < -1 || primitive.material >= materialCount)
-            fail("mesh %zu primitive %zu: material %d of %d", i, p, primitive.material, materialCount);
-        ranges.emplace_back(primitive.firstIndex, primitive.indexCount);
-        covered += primitive.indexCount;
-    }
-    std::sort(ranges.begin(), ranges.end());
-    for (std::size_t r = 1; r < ranges.size(); ++r)
-        if (ranges[r - 1].first + ranges[r - 1].second > ranges[r].first)
-            fail("mesh %zu: primitives of indices %zu.. and %zu.. overlap", i, ranges[r - 1].first, ranges[r].first);
-    if (covered != mesh.indices.size())
-        fail("mesh %zu: primitives hold %zu of %zu indices", i, covered, mesh.indices.size());
 
     // As the file's face groups say: one primitive per group that draws
     // something (Model_3DS's group holds exactly the faces it can draw),
@@ -248,57 +177,22 @@ void checkModel(const PreparedModel& prepared, const Model3dsFile& file)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Harness& h = harness();
-    if (!h.context.valid() || !h.maps.valid())
-        std::abort();
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    GLint depthBefore = 0;
-    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthBefore);
-
-    std::int64_t peak = 0;
-    {
-        kv248::instrument::PeakAllocationScope scope;
-        kv248::ReadModel model;
-        std::string why;
-        const bool read = kv248::readModel(data, size, h.maps.prefix, {}, "input", model, why);
-        if (read != why.empty() || (!read && !model.prepared.meshes.empty()))
-            fail("the door says %s with \"%s\" and %zu meshes", read ? "yes" : "no", why.c_str(),
-                 model.prepared.meshes.size());
-        const bool threeDs = model.format == kv248::ModelFormat::threeDs;
-        kv248::ModelNode node{std::move(model.prepared)};
-        frame(node.bounds());
-        node.render(0.0f);
-        // The draw reads the node's client arrays: finish it while they exist.
-        glFinish();
-        peak = scope.peakBytes();
-
-        const GLenum error = glGetError();
-        if (error != GL_NO_ERROR)
-            fail("GL error 0x%04X after making the textures and rendering", unsigned(error));
-        GLint depthAfter = 0;
-        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthAfter);
-        if (depthAfter != depthBefore)
-            fail("render leaves the modelview stack %d deep, %d before", int(depthAfter), int(depthBefore));
-
-        const PreparedModel& prepared = node.prepared();
+    kv248::fuzz::readAndDraw(data, size, "input", [&](const kv248::fuzz::DoorResult& result) {
+        const PreparedModel& prepared = result.node->prepared();
         const std::int64_t bound = kBytesPerInputByte * static_cast<std::int64_t>(size) + kFixedBytes
             + static_cast<std::int64_t>(prepared.materials.size()) * kBytesPerMaterial
             + static_cast<std::int64_t>(prepared.meshes.size()) * kBytesPerObject;
-        if (peak > bound)
+        if (result.peak > bound)
             fail("%lld bytes at the peak for an input of %zu bytes with %zu materials and %zu objects (bound %lld)",
-                 static_cast<long long>(peak), size, prepared.materials.size(), prepared.meshes.size(),
+                 static_cast<long long>(result.peak), size, prepared.materials.size(), prepared.meshes.size(),
                  static_cast<long long>(bound));
         // What the door made is what the 3DS reader holds, read again
         // outside the bound (a refused file has nothing).
-        if (read && threeDs) {
+        if (result.read && result.format == kv248::ModelFormat::threeDs) {
             Model3dsFile file;
             file.read(data, size);
             checkModel(prepared, file);
         }
-    }
-    const GLenum error = glGetError();
-    if (error != GL_NO_ERROR)
-        fail("GL error 0x%04X after deleting the node's textures", unsigned(error));
+    });
     return 0;
 }

@@ -12,7 +12,10 @@
 #include "AllocationCounter.h"
 #include "GLRecorder.h"
 #include "Model3dsTestSupport.h"
+#include "ModelBytes.h"
+#include "kv248/model/LoadBudget.h"
 #include "kv248/model/Model3dsFile.h"
+#include "kv248/texture/TextureAllowance.h"
 
 namespace kv248::test {
 namespace {
@@ -202,6 +205,121 @@ TEST_F(Model3dsManyMapNames, twentyThousandNamesHoldNoMoreThanOne)
     EXPECT_NE(model.materials[0].texture.texture, 0u);
     EXPECT_LE(peak, (std::int64_t(256) << 20) + 64 * fileBytes) << fileBytes << " bytes of files";
 }
+
+TEST_F(Model3dsManyMapNames, aThousandNamesOfAMapEachGiveTheirShareBack)
+{
+    // Some 2.2 MB of picture and mipmaps each: without the share of the one
+    // it replaces given back, fewer than 40 would fit the allowance.
+    std::string path = write(1000, 512);
+    GLRecorder recorder;
+    Model_3DS model;
+    model.Load(path.data());
+    EXPECT_EQ(recorder.count("gluBuild2DMipmaps"), 1000u);
+    EXPECT_EQ(recorder.count("glDeleteTextures"), 999u);
+    EXPECT_EQ(model.materials[0].texture.width, 512);
+}
+
+// Materials whose maps decode to large pictures: the textures Load keeps
+// hold no more than the allowance of the bytes read, each map file counted
+// once however it is spelt; the materials past it get their colour texture,
+// as for a map that cannot be read.
+struct LargeMapsCase {
+    const char* name;
+    int materials;
+    int files; ///< distinct JPEG files, named in turn by the materials
+    int side;
+};
+
+class Model3dsLargeMaps : public Model3dsTest, public ::testing::WithParamInterface<LargeMapsCase> {};
+
+/// `count` different names of `base` beside the model: "./" and "/" before
+/// it, in four letter cases.
+std::vector<std::string> spellings(const std::string& base, int count)
+{
+    std::string upper = base;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string cases[] = {base, upper, base.substr(0, base.find('.')) + upper.substr(base.find('.')),
+                                 upper.substr(0, base.find('.')) + base.substr(base.find('.'))};
+    std::vector<std::string> names;
+    for (int dots = 0; dots < 40; ++dots)
+        for (int slashes = 0; slashes < (dots ? 38 : 1); ++slashes)
+            for (const std::string& spelt : cases) {
+                std::string name;
+                for (int i = 0; i < dots; ++i)
+                    name += "./";
+                name += std::string(std::size_t(slashes), '/') + spelt;
+                names.push_back(name);
+                if (static_cast<int>(names.size()) == count)
+                    return names;
+            }
+    return names;
+}
+
+TEST_P(Model3dsLargeMaps, keepWhatTheAllowanceHolds)
+{
+    const LargeMapsCase& c = GetParam();
+    std::vector<std::vector<std::string>> names;
+    std::int64_t mapBytes = 0;
+    for (int f = 0; f < c.files; ++f) {
+        const std::string file = "t" + std::to_string(f) + ".jpg";
+        const Bytes jpeg = flatJpeg(c.side, 1536, std::uint8_t(f + 1));
+        dir.write(file, jpeg);
+        mapBytes += static_cast<std::int64_t>(jpeg.size());
+        names.push_back(spellings(file, (c.materials + c.files - 1) / c.files));
+    }
+    std::vector<Chunk> chunks;
+    for (int i = 0; i < c.materials; ++i)
+        chunks.push_back(material({materialName("m" + std::to_string(i)),
+                                   Chunk(0xA200).add(Chunk(0xA300).str(names[std::size_t(i % c.files)]
+                                                                            [std::size_t(i / c.files)]))}));
+    chunks.push_back(object("o", {triMesh({vertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
+                                           faceList({{0, 1, 2}}, {faceGroup("m0", {0})})})}));
+    const Bytes bytes = modelFile(chunks);
+    std::string path = dir.write("names.3ds", bytes);
+
+    Model_3DS model;
+    std::int64_t peak = 0;
+    {
+        PeakAllocationScope scope;
+        model.Load(path.data());
+        peak = scope.peakBytes();
+    }
+    const std::int64_t fileBytes = static_cast<std::int64_t>(bytes.size()) + mapBytes;
+    EXPECT_LE(peak, (std::int64_t(256) << 20) + 64 * fileBytes) << fileBytes << " bytes of files";
+    expectDrawableArrays(model);
+
+    // The materials in file order, while their textures fit what the bytes
+    // read so far allow (a file's bytes counted when it is first named).
+    const std::uint64_t cost = TextureAllowance::textureBytes(c.side, c.side, 3);
+    std::uint64_t read = bytes.size();
+    std::uint64_t taken = 0;
+    int textured = 0;
+    for (int i = 0; i < c.materials; ++i) {
+        if (i < c.files)
+            read += std::uint64_t(mapBytes / c.files);
+        const std::uint64_t allowance = LoadBudget::pictureBytesAnyModel + LoadBudget::pictureBytesPerByte * read;
+        if (taken + cost > allowance)
+            break;
+        taken += cost;
+        ++textured;
+    }
+    ASSERT_GT(textured, 0);
+    ASSERT_LT(textured, c.materials);
+    for (int i = 0; i < c.materials; ++i) {
+        const Model_3DS::Material& m = model.materials[std::size_t(i)];
+        SCOPED_TRACE(m.name);
+        ASSERT_NE(m.texture.texture, 0u);
+        // A map's texture has its size; a colour texture leaves it 0.
+        EXPECT_EQ(m.texture.width, i < textured ? c.side : 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Model3dsLargeMaps,
+                         ::testing::Values(LargeMapsCase{"fourHundredNamesOfOneMap", 400, 1, 2400},
+                                           LargeMapsCase{"eightMapsOfTheirOwn", 8, 8, 1200},
+                                           LargeMapsCase{"sixtyNamesOfThreeMaps", 60, 3, 1600}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kv248::test

@@ -1,5 +1,7 @@
 #include "kv248/model/LoadBudget.h"
 
+#include <algorithm>
+
 namespace kv248 {
 
 namespace {
@@ -37,6 +39,11 @@ bool LoadBudget::takeElements(std::uint64_t count)
 bool LoadBudget::takePictureBytes(std::uint64_t bytes)
 {
     return take(pictureBytes_, bytes, allowance(bytesRead_, pictureBytesPerByte, pictureBytesAnyModel));
+}
+
+void LoadBudget::givePictureBytes(std::uint64_t bytes)
+{
+    pictureBytes_ -= std::min(bytes, pictureBytes_);
 }
 
 std::uint64_t LoadBudget::elementsLeft() const

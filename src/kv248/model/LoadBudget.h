@@ -21,7 +21,7 @@ namespace kv248 {
 /// - bytes read, in all: at most maxBytesRead.
 ///
 /// A charge that does not fit is refused whole and leaves the budget as it
-/// was, so that a reader can leave out what does not fit and go on with
+/// was (a picture given back frees its share for the next one), so that a reader can leave out what does not fit and go on with
 /// what does. A budget belongs to one load on one thread.
 class LoadBudget {
 public:
@@ -44,6 +44,9 @@ public:
     bool takeElements(std::uint64_t count);
     /// @brief Takes `bytes` of decoded pictures; false, taking nothing, past the allowance.
     bool takePictureBytes(std::uint64_t bytes);
+    /// @brief Gives back `bytes` of decoded pictures taken before, for a
+    /// picture the load no longer holds (never more than was taken).
+    void givePictureBytes(std::uint64_t bytes);
 
     /// The bytes counted by read.
     std::uint64_t bytesRead() const { return bytesRead_; }

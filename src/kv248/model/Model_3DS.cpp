@@ -8,11 +8,13 @@
 #include <string>
 #include <utility>
 
+#include "kv248/model/LoadBudget.h"
 #include "kv248/model/Model3dsFile.h"
 #include "kv248/model/Model3dsWalk.h"
 #include "kv248/platform/FileLookup.h"
 #include "kv248/platform/FileOpen.h"
 #include "kv248/platform/PathNames.h"
+#include "kv248/texture/TextureAllowance.h"
 
 namespace kv248 {
 
@@ -44,6 +46,11 @@ void Model_3DS::Load(char* name)
     inputFile = nullptr;
     Model3dsFile contents;
     detail::walkModel3ds(bytes.data.get(), bytes.size, contents);
+    // The textures this load keeps may hold what the budget allows for the
+    // bytes read: the file's and each map file's, once.
+    LoadBudget budget;
+    budget.read(bytes.size);
+    TextureAllowance allowance(budget);
     bytes = detail::ChunkFileBytes();
 
     // The walk counts from nothing; the counts add to those of an earlier
@@ -71,22 +78,29 @@ void Model_3DS::Load(char* name)
     // map is looked up beside the model, the prefix and the name joined as
     // they are, without a separator in between. Each folder is listed once
     // for them all, however many are missing.
+    // A map whose texture the allowance cannot hold is not loaded, as one
+    // that cannot be read.
     LookupScope scope;
     for (int i = 0; i < std::min(readMaterials, materialCount); ++i) {
         Material& material = materials[std::size_t(i)];
         Model3dsFile::Material& read = contents.materials[std::size_t(i)];
         material.name = std::move(read.name);
         material.diffuse = read.diffuse;
+        std::uint64_t held = 0;
         for (const std::string& map : read.textureNames) {
             std::string path = directoryPrefix + map;
             // A second map of the material replaces the first, whose texture
-            // is then no one's. One Load makes at most one texture: each of
-            // its readers opens the same file, which has the signature of one
-            // format only.
+            // is then no one's, and gives back what it held. One Load makes
+            // at most one texture: each of its readers opens the same file,
+            // which has the signature of one format only.
             const unsigned replaced = material.texture.texture;
-            material.texture.Load(path.data());
-            if (replaced != 0 && material.texture.texture != replaced)
-                glDeleteTextures(1, &replaced);
+            const std::uint64_t taken = material.texture.Load(path.data(), allowance);
+            if (material.texture.texture != replaced) {
+                if (replaced != 0)
+                    glDeleteTextures(1, &replaced);
+                allowance.giveBack(held);
+                held = taken;
+            }
             // Set even when no image was loaded; the colour texture follows.
             material.hasTexture = true;
         }

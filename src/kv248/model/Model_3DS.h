@@ -43,7 +43,15 @@ namespace kv248 {
 /// only inside its buffers; the model it leaves can always be drawn. Its heap
 /// stays within a fixed multiple of the file's size plus what the materials
 /// and objects it keeps cost (see the ceilings below), and its time grows
-/// linearly with the file.
+/// linearly with the file. The texture maps it keeps are bounded as well: they
+/// hold at most LoadBudget's allowance for decoded pictures, of the bytes of
+/// the file and of the map files (each counted once, told by device and
+/// inode, however many names it has), each texture counted with its decoded
+/// picture and the mipmap chain GL keeps (TextureAllowance::textureBytes).
+/// A map whose texture does not fit what is left is not loaded, as one that
+/// cannot be read, and a map that a later one replaces gives its share back.
+/// So a model and its maps take at most 256 MiB plus 64 times the bytes of
+/// the files read, whatever the file.
 /// - A name that is not a regular file that can be opened (missing, a FIFO, a
 ///   device, a directory), or a name of nothing but double quotes: Load stops
 ///   and the model stays as it was (empty after construction).

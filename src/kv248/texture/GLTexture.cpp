@@ -12,6 +12,7 @@
 #include "kv248/texture/ImageFileReader.h"
 #include "kv248/texture/PixelReaders.h"
 #include "kv248/texture/Picture.h"
+#include "kv248/texture/TextureAllowance.h"
 
 namespace kv248 {
 
@@ -37,37 +38,94 @@ GLuint upload(GLint internalFormat, int width, int height, GLenum format, const 
     return name;
 }
 
+// The limit a reader refuses a picture past from its header: what the
+// allowance has left, none without one.
+std::uint64_t pictureLimit(const TextureAllowance* allowance)
+{
+    return allowance ? allowance->pictureBytesLeft() : detail::noPictureLimit;
+}
+
+// Opens the file for decoding when the allowance (if any) admits it.
+bool admitted(std::FILE* file, TextureAllowance* allowance)
+{
+    if (!file)
+        return false;
+    if (allowance && !allowance->admit(file)) {
+        std::fclose(file);
+        return false;
+    }
+    return true;
+}
+
+// A reader refused the picture from its header, as larger than what the
+// allowance had left.
+void refusedFromHeader(TextureAllowance* allowance, bool overLimit)
+{
+    if (allowance && overLimit)
+        allowance->refusedFromHeader();
+}
+
+// What a decoded picture's texture takes from the allowance: 0 and nothing
+// taken without one; false when it does not fit, and the picture is then
+// not uploaded.
+bool charged(TextureAllowance* allowance, int width, int height, int channels, std::uint64_t& bytes)
+{
+    bytes = 0;
+    if (!allowance)
+        return true;
+    const std::uint64_t cost = TextureAllowance::textureBytes(width, height, channels);
+    if (!allowance->take(cost))
+        return false;
+    bytes = cost;
+    return true;
+}
+
 // A TGA's header size is kept even when its pixels are refused; the pixels,
 // tightly packed, become the new texture.
-void takeTga(GLTexture& target, const detail::TgaPixels& tga)
+std::uint64_t takeTga(GLTexture& target, const detail::TgaPixels& tga, TextureAllowance* allowance = nullptr)
 {
     if (tga.headerRead) {
         target.width = tga.width;
         target.height = tga.height;
     }
-    if (!tga.loaded)
-        return;
+    std::uint64_t bytes = 0;
+    refusedFromHeader(allowance, tga.overLimit);
+    if (!tga.loaded || !charged(allowance, tga.width, tga.height, tga.bytesPerPixel, bytes))
+        return 0;
     const GLenum format = tga.bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
     target.texture = upload(GLint(format), target.width, target.height, format, tga.pixels.get());
+    return bytes;
 }
 
 } // namespace
 
 void GLTexture::Load(char* name)
 {
+    loadFile(name, nullptr);
+}
+
+std::uint64_t GLTexture::Load(char* name, TextureAllowance& allowance)
+{
+    return loadFile(name, &allowance);
+}
+
+std::uint64_t GLTexture::loadFile(char* name, TextureAllowance* allowance)
+{
     if (!name)
-        return;
+        return 0;
     fileName = withoutQuotes(lowerCasedAscii(name));
     if (fileName.empty())
-        return;
+        return 0;
     const std::string given = withoutQuotes(name);
+    std::uint64_t bytes = 0;
     if (contains(fileName, ".bmp"))
-        loadBMPFile(openFileIgnoringCase(fileName, given));
+        bytes += loadBMPFile(openFileIgnoringCase(fileName, given), allowance);
     if (contains(fileName, ".tga"))
-        loadTGAFile(openFileIgnoringCase(fileName, given));
+        bytes += loadTGAFile(openFileIgnoringCase(fileName, given), allowance);
     if (contains(fileName, ".png") || contains(fileName, ".jpg") || contains(fileName, ".jpeg")
         || contains(fileName, ".gif"))
-        loadImageFile(openFileIgnoringCase(fileName, given));
+        bytes += loadImageFile(openFileIgnoringCase(fileName, given), allowance);
+    return bytes;
 }
 
 void GLTexture::LoadFromResource(char* name)
@@ -99,46 +157,52 @@ void GLTexture::LoadTGA(char* name)
         loadTGAFile(openFileIgnoringCase(name, name));
 }
 
-void GLTexture::loadBMPFile(std::FILE* file)
+std::uint64_t GLTexture::loadBMPFile(std::FILE* file, TextureAllowance* allowance)
 {
-    if (!file)
-        return;
+    if (!admitted(file, allowance))
+        return 0;
     detail::FileSource source(file);
-    const detail::BmpPixels bmp = detail::readBmp(source);
+    const detail::BmpPixels bmp = detail::readBmp(source, pictureLimit(allowance));
     std::fclose(file);
-    if (bmp.outcome != detail::BmpPixels::loaded)
-        return;
+    std::uint64_t bytes = 0;
+    refusedFromHeader(allowance, bmp.outcome == detail::BmpPixels::overLimit);
+    if (bmp.outcome != detail::BmpPixels::loaded || !charged(allowance, bmp.width, bmp.height, 3, bytes))
+        return 0;
     width = bmp.width;
     height = bmp.height;
     // Packed, as the mipmap build needs them under alignment 1 (packRows).
     detail::packRows(bmp.pixels.get(), std::size_t(width), std::size_t(height), 3,
                      std::size_t(detail::bmpRowStride(std::uint64_t(width))));
     texture = upload(GL_RGB, width, height, GL_RGB, bmp.pixels.get());
+    return bytes;
 }
 
-void GLTexture::loadTGAFile(std::FILE* file)
+std::uint64_t GLTexture::loadTGAFile(std::FILE* file, TextureAllowance* allowance)
 {
-    if (!file)
-        return;
+    if (!admitted(file, allowance))
+        return 0;
     detail::FileSource source(file);
-    const detail::TgaPixels tga = detail::readTga(source);
+    const detail::TgaPixels tga = detail::readTga(source, pictureLimit(allowance));
     std::fclose(file);
-    takeTga(*this, tga);
+    return takeTga(*this, tga, allowance);
 }
 
-void GLTexture::loadImageFile(std::FILE* file)
+std::uint64_t GLTexture::loadImageFile(std::FILE* file, TextureAllowance* allowance)
 {
-    if (!file)
-        return;
+    if (!admitted(file, allowance))
+        return 0;
     detail::FileSource source(file);
-    const detail::ImagePixels image = detail::readImageFile(source);
+    const detail::ImagePixels image = detail::readImageFile(source, pictureLimit(allowance));
     std::fclose(file);
-    if (!image.loaded)
-        return;
+    std::uint64_t bytes = 0;
+    refusedFromHeader(allowance, image.overLimit);
+    if (!image.loaded || !charged(allowance, image.width, image.height, image.channels, bytes))
+        return 0;
     width = image.width;
     height = image.height;
     const GLenum format = image.channels == 4 ? GL_RGBA : GL_RGB;
     texture = upload(GLint(format), width, height, format, image.pixels.get());
+    return bytes;
 }
 
 void GLTexture::LoadTGAResource(char* name)

@@ -2,12 +2,14 @@
 /// @brief One GL texture name loaded from a TGA, BMP, PNG, JPEG or GIF file, an embedded resource, or one colour.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace kv248 {
 
 class Picture;
+class TextureAllowance;
 
 /// @brief One GL texture name, made from an image file, an embedded resource or
 /// one colour.
@@ -58,6 +60,16 @@ public:
     /// signatures) when it contains ".png", ".jpg", ".jpeg" or ".gif". The
     /// file is found case-insensitively.
     void Load(char* name);
+    /// @brief Loads as Load(char*) does, a texture only when `allowance` holds it.
+    ///
+    /// The file is decoded only when the allowance admits it, a picture
+    /// larger than what is left is refused from its header, before any
+    /// pixel is allocated, and one whose texture (TextureAllowance::textureBytes)
+    /// does not fit is not uploaded: each refusal is a map that cannot be
+    /// read, `texture` left as it was. Returns the bytes the texture made
+    /// took from the allowance, 0 when none was made; they are the caller's
+    /// to give back when it deletes the texture.
+    std::uint64_t Load(char* name, TextureAllowance& allowance);
     /// @brief Loads the embedded resource of that name, as bitmap for ".bmp"
     /// and as TGA for ".tga" in the name (letter case ignored).
     void LoadFromResource(char* name);
@@ -91,9 +103,12 @@ public:
     int height = 0; ///< Height in pixels of the image last loaded (see the failure contract).
 
 private:
-    void loadBMPFile(std::FILE* file);
-    void loadTGAFile(std::FILE* file);
-    void loadImageFile(std::FILE* file);
+    // Each returns what the texture it made took from `allowance` (none
+    // taken without one), 0 when it made none.
+    std::uint64_t loadBMPFile(std::FILE* file, TextureAllowance* allowance = nullptr);
+    std::uint64_t loadTGAFile(std::FILE* file, TextureAllowance* allowance = nullptr);
+    std::uint64_t loadImageFile(std::FILE* file, TextureAllowance* allowance = nullptr);
+    std::uint64_t loadFile(char* name, TextureAllowance* allowance);
 };
 
 } // namespace kv248
