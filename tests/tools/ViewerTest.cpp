@@ -172,11 +172,12 @@ TEST_F(ModelViewerTest, inputsSteerTheTurntableAndLeaveTheRestToTheShell)
 
     EXPECT_TRUE(viewer.handle(message(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100)));
     EXPECT_TRUE(viewer.handle(message(WM_MOUSEMOVE, MK_LBUTTON, 120, 90)));
-    EXPECT_DOUBLE_EQ(camera.yaw, 10.0);
+    // The front follows the pointer to the right: the camera turns the other way.
+    EXPECT_DOUBLE_EQ(camera.yaw, 350.0);
     EXPECT_DOUBLE_EQ(camera.pitch, OrbitCamera::startPitch - 5.0);
     // From where the last move left the pointer, not from the press.
     EXPECT_TRUE(viewer.handle(message(WM_MOUSEMOVE, MK_LBUTTON, 130, 90)));
-    EXPECT_DOUBLE_EQ(camera.yaw, 15.0);
+    EXPECT_DOUBLE_EQ(camera.yaw, 345.0);
     EXPECT_EQ(camera.xOffset, 0.0f) << "left drag orbits, it does not pan";
 
     for (WPARAM panning : {WPARAM(MK_LBUTTON | MK_SHIFT), WPARAM(MK_MBUTTON)}) {
@@ -185,10 +186,10 @@ TEST_F(ModelViewerTest, inputsSteerTheTurntableAndLeaveTheRestToTheShell)
         viewer.handle(message(panning == MK_MBUTTON ? WM_MBUTTONDOWN : WM_LBUTTONDOWN, panning, 50, 50));
         EXPECT_TRUE(viewer.handle(message(WM_MOUSEMOVE, panning, 60, 50)));
         EXPECT_GT(camera.xOffset, 0.0f);
-        EXPECT_DOUBLE_EQ(camera.yaw, 15.0);
+        EXPECT_DOUBLE_EQ(camera.yaw, 345.0);
     }
     EXPECT_TRUE(viewer.handle(message(WM_MOUSEMOVE, 0, 200, 200))) << "a move without a button does nothing";
-    EXPECT_DOUBLE_EQ(camera.yaw, 15.0);
+    EXPECT_DOUBLE_EQ(camera.yaw, 345.0);
 
     EXPECT_TRUE(viewer.handle(message(WM_MOUSEWHEEL, WPARAM(120) << 16)));
     EXPECT_DOUBLE_EQ(camera.distance, 9.0);
@@ -207,7 +208,7 @@ TEST_F(ModelViewerTest, inputsSteerTheTurntableAndLeaveTheRestToTheShell)
 
     testing::internal::CaptureStdout();
     EXPECT_TRUE(viewer.handle(message(WM_CHAR, 'h')));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), viewerBindings);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), viewer.bindings());
 
     // Quitting, resizing and closing are the shell's, and so is what no binding names.
     for (const Message& shells : {message(WM_KEYDOWN, VK_ESCAPE), message(WM_CHAR, 'R'), message(WM_SIZE),

@@ -76,6 +76,10 @@ int main(int argc, char** argv)
     const int parsed = cli.parse(argc, argv);
     if (parsed >= 0)
         return parsed;
+    if (std::string problem; !view.checkView(problem)) {
+        cli.report(problem);
+        return exitBadInput;
+    }
     if (info)
         return printInfo(names, view, listing);
 
