@@ -539,9 +539,21 @@ def view_h_prints_the_bindings(viewer):
     viewer.keys("h")
     text = viewer.wait_for_stdout("the bindings", lambda t: "Escape" in t and t)
     for binding in ("left drag", "middle or Shift+left drag", "arrow keys", "wheel", "a / s", "space",
-                    "  r  ", "right click", "Page Down", "F12", "  h  "):
+                    "  r  ", "right click", "Page Down", "F12", " h  ", "1 / 2", "7 / 8", "  9  ", "  c  "):
         if binding not in text:
             raise Failure("%r is not in %r" % (binding, text))
+    # Each switch is marked as it is: the table again after e shows edges on,
+    # and the table itself, put away, off.
+    first = text[:text.index("Escape")]
+    for mark in ("[ ] e ", "[x] l ", "[x] t ", "[ ] g ", "[x] h ", "[x] space "):
+        if mark not in first:
+            raise Failure("%r is not in the first table %r" % (mark, first))
+    viewer.keys("e", "h")
+    text = viewer.wait_for_stdout("the bindings again", lambda t: t.count("Escape") >= 2 and t)
+    second = text[text.index("Escape") + 1:]
+    for mark in ("[x] e ", "[x] l ", "[ ] g ", "[ ] h "):
+        if mark not in second:
+            raise Failure("%r is not in the second table %r" % (mark, second))
 
 
 @viewer_case("cube_without_map")
@@ -940,11 +952,23 @@ def tools_view_options_name_what_they_refuse(paths):
         ("--bg-color", "1,2"), ("--bg-color", "2,0,0"), ("--bg-color", "nan"), ("--bg-color", "nan,0,0"),
         ("--bg-color", "0,0,0,0"), ("--bg-color", "-0.5,0,0"), ("--bg-color", "0,,1"), ("--bg-color", "red"),
         ("--samples", "-1"), ("--samples", "17"), ("--samples", "1.5"),
-        ("--camera-view-angle", "0"), ("--camera-view-angle", "180"), ("--camera-elevation-angle", "-86"),
-        ("--texture-path", ""),
+        ("--camera-view-angle", "0"), ("--camera-view-angle", "180"), ("--camera-elevation-angle", "-91"),
+        ("--camera-elevation-angle", "90.5"), ("--texture-path", ""),
+        ("--camera-position", "1,2"), ("--camera-position", "1,2,nan"), ("--camera-position", "a,b,c"),
+        ("--camera-position", "1,2,3,4"), ("--camera-focal-point", "1,,3"), ("--camera-focal-point", "1e39,0,0"),
+        ("--camera-view-up", "0,0,0"), ("--camera-view-up", "inf,0,1"),
+        ("--camera-zoom-factor", "0"), ("--camera-zoom-factor", "nan"), ("--camera-zoom-factor", "101"),
     )] + [(option, value, ("kv248-view", "kv248-thumbnailer")) for option, value in (
         ("--camera-azimuth-angle", "nan"), ("--camera-azimuth-angle", "1e7"),
     )] + [("--resolution", value, ("kv248-view",)) for value in ("0,5", "5,0", "5", "16385,5", "5x5", "-5,5")]
+    # Views that cannot be, whatever the model: said naming the option.
+    views = [
+        (["--camera-position", "1,2,3", "--camera-focal-point", "1,2,3"], "--camera-position"),
+        (["--camera-position", "0,-5,0", "--camera-focal-point", "0,5,0", "--camera-view-up", "0,2,0"],
+         "--camera-view-up"),
+    ]
+    rows += [(arguments, option, program) for arguments, option in views
+             for program in ("kv248-view", "kv248-snapshot", "kv248-thumbnailer")]
     with Scratch() as scratch:
         out = scratch.file("never.png")
         commands = {
@@ -953,9 +977,13 @@ def tools_view_options_name_what_they_refuse(paths):
             "kv248-thumbnailer": lambda a: [paths.thumbnailer] + a + [paths.rifle, out],
         }
         for option, value, programs in rows:
+            # A row is an option, its value and its programs, or the arguments, the option named and one program.
+            arguments = [option, value] if isinstance(option, str) else option
+            if not isinstance(option, str):
+                option, programs = value, (programs,)
             for program in programs:
                 # No display: the viewer refuses before it needs one.
-                result = run_for_failure(commands[program]([option, value]), without_display())
+                result = run_for_failure(commands[program](arguments), without_display())
                 try:
                     expect_failure(result, 2, [re.compile(re.escape("%s: bad arguments: %s: " % (program, option))
                                                           + r"\S.*")])

@@ -255,12 +255,13 @@ void addViewOptions(CLI::App& app, ViewOptions& options, bool azimuth)
         app.add_option("--camera-azimuth-angle", options.azimuth,
                        "The camera's turn about the vertical axis through the focal point, counter-clockwise seen "
                        "from above as f3d turns it, in degrees (default "
-                           + std::to_string(int(options.azimuth)) + "; 0 with a view given)")
+                           + std::to_string(int(options.azimuth)) + "); 0 with a view given, unless asked")
             ->check(finiteNumber() & CLI::Range(-1.0e6, 1.0e6))
             ->each([&options](const std::string&) { options.azimuthGiven = true; });
     app.add_option("--camera-elevation-angle", options.elevation,
-                   "The camera's rise about the focal point, in degrees, -90 to 90 (default 20; 0 with a view "
-                   "given); 90 looks straight down with the model's back up on screen (a 3DS file's +Y)")
+                   "The camera's rise about the focal point, in degrees, -90 to 90 (default 20); 0 with a view "
+                   "given, unless asked; 90 looks straight down with the model's back up on screen (a 3DS file's "
+                   "+Y), -90 straight up with its front up")
         ->check(finiteNumber() & CLI::Range(-90.0, 90.0))
         ->each([&options](const std::string&) { options.elevationGiven = true; });
     addTripleOption(app, "--camera-position", options.cameraPosition, false,

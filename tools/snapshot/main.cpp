@@ -209,7 +209,7 @@ int main(int argc, char** argv)
     // A view given is turned by what is asked alone, as f3d turns it.
     view.azimuthGiven = app.count("--angle") || app.count("--camera-azimuth-angle") || app.count("--frames");
     if (std::string problem; !view.checkView(problem)) {
-        cli.report(problem);
+        cli.report("bad arguments: " + problem);
         return exitBadInput;
     }
 #ifdef KV248_SNAPSHOT_WEBP

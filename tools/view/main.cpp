@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     if (parsed >= 0)
         return parsed;
     if (std::string problem; !view.checkView(problem)) {
-        cli.report(problem);
+        cli.report("bad arguments: " + problem);
         return exitBadInput;
     }
     if (info)
