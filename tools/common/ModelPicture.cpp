@@ -40,8 +40,10 @@ int pictureOfModel(const std::string& program, const std::string& path, const Vi
         report(program, path + ": " + warning);
     ModelScene::setUpGL(options.background);
     OrbitCamera camera;
-    if (!options.cameraFor(path, *shown->scene, camera, error))
+    if (!options.cameraFor(path, *shown->scene, camera, error)) {
+        error = "bad arguments: " + error;
         return exitBadInput;
+    }
     picture = renderer.render(shown->scene->graph(), camera);
     if (!showsSomething(picture)) {
         error = path + ": nothing to show (no face of the model covers a pixel)";

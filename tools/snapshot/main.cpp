@@ -51,8 +51,10 @@ int drawModel(const std::string& path, const ViewOptions& view, kv248::Offscreen
     warnings = shown->summary.warnings;
     kv248::ModelScene::setUpGL(view.background);
     kv248::OrbitCamera camera;
-    if (!view.cameraFor(path, *shown->scene, camera, error))
+    if (!view.cameraFor(path, *shown->scene, camera, error)) {
+        error = "bad arguments: " + error;
         return exitBadInput;
+    }
     picture = renderer.render(shown->scene->graph(), camera);
     if (!showsSomething(picture)) {
         error = path + ": nothing to show (no face of the model covers a pixel)";
@@ -102,8 +104,10 @@ int drawTurntable(const std::string& path, const ViewOptions& view, int frames,
     warnings = shown->summary.warnings;
     kv248::ModelScene::setUpGL(view.background);
     kv248::OrbitCamera camera;
-    if (!view.cameraFor(path, *shown->scene, camera, error))
+    if (!view.cameraFor(path, *shown->scene, camera, error)) {
+        error = "bad arguments: " + error;
         return exitBadInput;
+    }
     return writeTurntable(shown->scene->graph(), camera, frames, options, renderer, path, output, error);
 }
 #endif
