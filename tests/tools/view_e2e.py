@@ -1067,7 +1067,7 @@ def tools_view_options_name_what_they_refuse(paths):
     # Along the framed view (a 3DS file's front looks along its +Y): told
     # once the model is framed, before anything is written.
     rows += [(["--camera-view-up", "0,1,0"], "--camera-view-up", program)
-             for program in ("kv248-snapshot", "kv248-thumbnailer")]
+             for program in ("kv248-view", "kv248-snapshot", "kv248-thumbnailer")]
     with Scratch() as scratch:
         out = scratch.file("never.png")
         commands = {

@@ -16,6 +16,7 @@
 #include "kv248/scene/SceneGraph.h"
 #include "kv248/texture/Picture.h"
 #include "kv248/view/FileAxes.h"
+#include "kv248/view/ModelFraming.h"
 #include "kv248/view/TextOverlay.h"
 
 namespace kv248::tools {
@@ -149,6 +150,17 @@ bool ModelViewer::readFirstShowable(const std::vector<std::string>& models, std:
     }
     problems.insert(problems.end(), reasons.begin(), reasons.end());
     return false;
+}
+
+bool ModelViewer::firstViewCanBe(std::string& error) const
+{
+    if (!readAhead_ || !options_.viewGiven())
+        return true;
+    // Framed as the model's scene will frame it.
+    const ModelFraming framing(readAhead_->prepared.bounds());
+    const FileAxes axes(ViewOptions::turnedAxes(readAheadPath_), framing.scale(), framing.position());
+    OrbitCamera camera;
+    return options_.camera(options_.upFor(readAheadPath_), axes, camera, error);
 }
 
 std::size_t ModelViewer::open(const std::vector<std::string>& names)

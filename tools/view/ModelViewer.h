@@ -65,6 +65,11 @@ public:
     /// when none can, with each one's reason in `problems`, one line each
     /// and in order; `problems` is left as it was otherwise.
     bool readFirstShowable(const std::vector<std::string>& models, std::vector<std::string>& problems);
+    /// False, with the reason naming the option, when the view the options
+    /// give cannot be had of the model readFirstShowable kept (the framing
+    /// puts the position on the focal point, or the view-up along the view);
+    /// true otherwise, or when it kept none.
+    bool firstViewCanBe(std::string& error) const;
     /// Replaces the list by the models that names stand for (files, and the
     /// model files of directories: listModels), saying on standard error
     /// what cannot be used, and shows the first. Returns the number of models.

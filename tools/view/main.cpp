@@ -99,6 +99,11 @@ int main(int argc, char** argv)
             cli.report(problem);
         return exitBadInput;
     }
+    // One model whose view cannot be is a bad argument; among several, each such model is said as it is shown.
+    if (std::string problem; models.size() == 1 && !viewer.firstViewCanBe(problem)) {
+        cli.report("bad arguments: " + problem);
+        return exitBadInput;
+    }
 
     app::GlfwShellSettings settings;
     parsePictureSize(resolution, maxWindowSide, settings.width, settings.height, ',');
