@@ -41,6 +41,8 @@ WPARAM virtualKey(int key)
     }
     if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F12)
         return VK_F1 + static_cast<WPARAM>(key - GLFW_KEY_F1);
+    if (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_9)
+        return VK_NUMPAD0 + static_cast<WPARAM>(key - GLFW_KEY_KP_0);
     if ((key >= GLFW_KEY_A && key <= GLFW_KEY_Z) || (key >= GLFW_KEY_0 && key <= GLFW_KEY_9))
         return static_cast<WPARAM>(key);
     return 0;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include "DemoScene.h"
@@ -172,11 +173,12 @@ TEST_F(ModelViewerTest, inputsSteerTheTurntableAndLeaveTheRestToTheShell)
 
     EXPECT_TRUE(viewer.handle(message(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100)));
     EXPECT_TRUE(viewer.handle(message(WM_MOUSEMOVE, MK_LBUTTON, 120, 90)));
-    EXPECT_DOUBLE_EQ(camera.yaw, 10.0);
+    // The front follows the pointer to the right: the camera turns the other way.
+    EXPECT_DOUBLE_EQ(camera.yaw, 350.0);
     EXPECT_DOUBLE_EQ(camera.pitch, OrbitCamera::startPitch - 5.0);
     // From where the last move left the pointer, not from the press.
     EXPECT_TRUE(viewer.handle(message(WM_MOUSEMOVE, MK_LBUTTON, 130, 90)));
-    EXPECT_DOUBLE_EQ(camera.yaw, 15.0);
+    EXPECT_DOUBLE_EQ(camera.yaw, 345.0);
     EXPECT_EQ(camera.xOffset, 0.0f) << "left drag orbits, it does not pan";
 
     for (WPARAM panning : {WPARAM(MK_LBUTTON | MK_SHIFT), WPARAM(MK_MBUTTON)}) {
@@ -185,10 +187,10 @@ TEST_F(ModelViewerTest, inputsSteerTheTurntableAndLeaveTheRestToTheShell)
         viewer.handle(message(panning == MK_MBUTTON ? WM_MBUTTONDOWN : WM_LBUTTONDOWN, panning, 50, 50));
         EXPECT_TRUE(viewer.handle(message(WM_MOUSEMOVE, panning, 60, 50)));
         EXPECT_GT(camera.xOffset, 0.0f);
-        EXPECT_DOUBLE_EQ(camera.yaw, 15.0);
+        EXPECT_DOUBLE_EQ(camera.yaw, 345.0);
     }
     EXPECT_TRUE(viewer.handle(message(WM_MOUSEMOVE, 0, 200, 200))) << "a move without a button does nothing";
-    EXPECT_DOUBLE_EQ(camera.yaw, 15.0);
+    EXPECT_DOUBLE_EQ(camera.yaw, 345.0);
 
     EXPECT_TRUE(viewer.handle(message(WM_MOUSEWHEEL, WPARAM(120) << 16)));
     EXPECT_DOUBLE_EQ(camera.distance, 9.0);
@@ -207,7 +209,7 @@ TEST_F(ModelViewerTest, inputsSteerTheTurntableAndLeaveTheRestToTheShell)
 
     testing::internal::CaptureStdout();
     EXPECT_TRUE(viewer.handle(message(WM_CHAR, 'h')));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), viewerBindings);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), viewer.bindings());
 
     // Quitting, resizing and closing are the shell's, and so is what no binding names.
     for (const Message& shells : {message(WM_KEYDOWN, VK_ESCAPE), message(WM_CHAR, 'R'), message(WM_SIZE),
@@ -284,6 +286,98 @@ TEST_F(ModelViewerTest, theRightButtonGoesBackToTheFieldOfViewAskedFor)
     viewer.handle(message(app::WM_CHAR, 's'));
     viewer.handle(message(app::WM_RBUTTONDOWN, app::MK_RBUTTON));
     EXPECT_FLOAT_EQ(viewer.camera().fov, 35.0f);
+}
+
+TEST_F(ModelViewerTest, presetKeysStopAtTheirViewsFromTheFraming)
+{
+    struct Row {
+        app::UINT message;
+        app::WPARAM key;
+        double yaw, pitch;
+    };
+    const Row rows[] = {
+        {app::WM_CHAR, '1', 0, 0},        {app::WM_CHAR, '2', 180, 0},      {app::WM_CHAR, '3', 90, 0},
+        {app::WM_CHAR, '4', 270, 0},      {app::WM_CHAR, '7', 0, 90},       {app::WM_CHAR, '8', 0, -90},
+        {app::WM_CHAR, '9', 45, 35.2644}, {app::WM_KEYDOWN, app::VK_NUMPAD0 + 3, 90, 0},
+        {app::WM_KEYDOWN, app::VK_NUMPAD0 + 7, 0, 90},
+    };
+    ViewOptions options;
+    options.viewAngle = 40.0;
+    ModelViewer viewer("kv248-view", options);
+    viewer.open({rifle});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.message << " " << row.key);
+        // From a view turned, tilted, zoomed and panned by hand, the field of view narrowed.
+        viewer.handle(message(app::WM_LBUTTONDOWN, app::MK_LBUTTON, 10, 10));
+        viewer.handle(message(app::WM_MOUSEMOVE, app::MK_LBUTTON, 37, 22));
+        viewer.handle(message(app::WM_MOUSEWHEEL, app::WPARAM(240) << 16));
+        viewer.handle(message(app::WM_KEYDOWN, app::VK_LEFT));
+        viewer.handle(message(app::WM_CHAR, 'a'));
+        const float fov = viewer.camera().fov;
+        EXPECT_TRUE(viewer.handle(message(row.message, row.key)));
+        const OrbitCamera& camera = viewer.camera();
+        EXPECT_NEAR(camera.yaw, row.yaw, 1e-4);
+        EXPECT_NEAR(camera.pitch, row.pitch, 1e-4);
+        EXPECT_EQ(camera.distance, OrbitCamera::startDistance);
+        EXPECT_EQ(camera.xOffset, 0.0f);
+        EXPECT_FALSE(camera.turning) << "a view asked for stays";
+        EXPECT_EQ(camera.fov, fov) << "the field of view is the user's";
+    }
+    EXPECT_FALSE(viewer.handle(message(app::WM_KEYDOWN, app::VK_NUMPAD0))) << "no view on the keypad's 0";
+}
+
+TEST_F(ModelViewerTest, thePrintedCameraGivenBackIsTheSameCamera)
+{
+    // What c prints, read by the tools' own command line, makes the camera
+    // it was printed from: the file's axes and the framing undone and done
+    // again, the display as it was.
+    for (const std::string& model : {rifle, cube}) {
+        SCOPED_TRACE(model);
+        ViewOptions options;
+        options.up = "+Y";
+        ModelViewer viewer("kv248-view", options);
+        viewer.open({model});
+        ASSERT_NE(viewer.shown(), nullptr);
+        viewer.handle(message(app::WM_KEYDOWN, app::VK_SPACE));
+        viewer.handle(message(app::WM_LBUTTONDOWN, app::MK_LBUTTON, 10, 10));
+        viewer.handle(message(app::WM_MOUSEMOVE, app::MK_LBUTTON, 90, -50));
+        viewer.handle(message(app::WM_MOUSEWHEEL, app::WPARAM(120) << 16));
+        viewer.handle(message(app::WM_KEYDOWN, app::VK_UP));
+        viewer.handle(message(app::WM_KEYDOWN, app::VK_RIGHT));
+        viewer.handle(message(app::WM_CHAR, 's'));
+        viewer.handle(message(app::WM_CHAR, 'g'));
+        viewer.handle(message(app::WM_CHAR, 't'));
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(viewer.handle(message(app::WM_CHAR, 'c')));
+        const std::string line = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(line.find('\n'), line.size() - 1) << line;
+
+        CLI::App app;
+        ViewOptions again;
+        addViewOptions(app, again);
+        std::vector<std::string> words;
+        for (std::size_t from = 0; from < line.size() - 1;) {
+            const std::size_t space = std::min(line.find(' ', from), line.size() - 1);
+            words.push_back(line.substr(from, space - from));
+            from = space + 1;
+        }
+        std::reverse(words.begin(), words.end());
+        ASSERT_NO_THROW(app.parse(words)) << line;
+        EXPECT_TRUE(again.display.grid);
+        EXPECT_FALSE(again.display.textures);
+        EXPECT_EQ(again.up, "+Y");
+        OrbitCamera made;
+        std::string error;
+        ASSERT_TRUE(again.cameraFor(model, *viewer.shown()->scene, made, error)) << error;
+        Vec3 want[3];
+        Vec3 got[3];
+        viewer.camera().pose(want[0], want[1], want[2]);
+        made.pose(got[0], got[1], got[2]);
+        for (int v = 0; v < 3; ++v)
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(got[v][i], want[v][i], 1e-3) << line << " vector " << v << " component " << i;
+        EXPECT_FLOAT_EQ(made.fov, viewer.camera().fov);
+    }
 }
 
 TEST_F(ModelViewerTest, framesTurnByTheClockAndALongPauseDoesNotJump)

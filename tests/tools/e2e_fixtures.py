@@ -245,6 +245,55 @@ def three_ds(vertices, faces, version=True):
     return chunk(0x4D4D, (chunk(0x0002, struct.pack("<I", 3)) if version else b"") + editor)
 
 
+def steps_3ds():
+    """A 3DS file (its z up) of two boxes that tell each side of the model
+    from the others: a tall narrow one at the back right (x 0.5 to 1.5, y 0.5
+    to 1.5, z 0 to 3) and a low wide one in front (x -1.5 to 1.5, y -1.5 to
+    -0.5, z 0 to 1)."""
+    def box(x0, x1, y0, y1, z0, z1, first):
+        vertices = [(x, y, z) for z in (z0, z1) for y in (y0, y1) for x in (x0, x1)]
+        faces = [(0, 2, 1), (1, 2, 3), (4, 5, 6), (5, 7, 6), (0, 1, 4), (1, 5, 4),
+                 (2, 6, 3), (3, 6, 7), (0, 4, 2), (2, 4, 6), (1, 3, 5), (3, 7, 5)]
+        return vertices, [(a + first, b + first, c + first) for a, b, c in faces]
+    tall, tall_faces = box(0.5, 1.5, 0.5, 1.5, 0.0, 3.0, 0)
+    low, low_faces = box(-1.5, 1.5, -1.5, -0.5, 0.0, 1.0, 8)
+    return three_ds(tall + low, tall_faces + low_faces)
+
+
+class Silhouette:
+    """What of an RGB picture differs from its top left pixel (the
+    background, whatever program drew it), counted by column and by row."""
+
+    def __init__(self, width, height, rgb):
+        self.width = width
+        self.height = height
+        background = rgb[0:3]
+        self.columns = [0] * width
+        self.rows = [0] * height
+        for y in range(height):
+            for x in range(width):
+                pixel = rgb[3 * (y * width + x): 3 * (y * width + x) + 3]
+                if max(abs(a - b) for a, b in zip(pixel, background)) > 12:
+                    self.columns[x] += 1
+                    self.rows[y] += 1
+
+    def tall_side(self):
+        """"left" or "right": the half where the tallest columns are."""
+        peak = max(self.columns)
+        tall = [x for x, n in enumerate(self.columns) if peak and n >= 0.8 * peak]
+        return "left" if sum(tall) / max(len(tall), 1) < self.width / 2 else "right"
+
+    def wide_half(self):
+        """"top" or "bottom": the half where the widest rows are."""
+        peak = max(self.rows)
+        wide = [y for y, n in enumerate(self.rows) if peak and n >= 0.8 * peak]
+        return "top" if sum(wide) / max(len(wide), 1) < self.height / 2 else "bottom"
+
+    def describe(self):
+        return "%dx%d, %d pixels, tallest %d, widest %d" % (
+            self.width, self.height, sum(self.columns), max(self.columns), max(self.rows))
+
+
 def exec_line(entry):
     with open(entry) as f:
         for line in f:

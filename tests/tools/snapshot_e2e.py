@@ -23,9 +23,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_fixtures import harness  # noqa: E402
 from e2e_fixtures import (  # noqa: E402
     Change, DISPLAY, Failure, MISSING_MAP, ModelPicture, NO_TRIANGLES, SIDE_ON, SIZE, Scene,
-    Scratch, Skip, WAIT, bad_arguments, composited, converted, damaged_gltf_files, expect_failure,
-    framed_near, main, model_tree, on_the_model, read_png, refusal, run_for_failure, snapshot,
-    three_ds, traced_env, without_display
+    Scratch, Silhouette, Skip, WAIT, XServer, bad_arguments, composited, converted, damaged_gltf_files,
+    expect_failure, framed_near, main, model_tree, on_the_model, read_png, refusal, run_for_failure, snapshot,
+    steps_3ds, three_ds, traced_env, without_display
 )
 
 
@@ -846,6 +846,105 @@ def tools_a_missing_texture_folder_is_searched_not_refused(paths):
                 if stream == "stderr" else "missing maps: TEST.PNG"
             if result.returncode != 0 or expected not in said:
                 raise Failure("%s: exit code %d, %r" % (" ".join(command), result.returncode, said))
+
+
+# The camera: which way the azimuth turns it, how high the elevation takes
+# it, and a view given by position, focal point and view-up.
+
+# The side of the steps model the camera sees from each azimuth (+Z up,
+# level): the tall box on the right seen from the front (the file's -Y), from
+# +X (90) and from the left turned round (-90, 180) on the left.
+AZIMUTH_SIDES = [(0, "right"), (90, "right"), (-90, "left"), (180, "left")]
+
+
+def snapshot_azimuth_turns_the_camera_as_f3d_does(paths):
+    """f3d 1.3.1 and kv248-snapshot, given the same --up and azimuth, show
+    the same side of a model whose sides all differ."""
+    if shutil.which("f3d") is None:
+        raise Skip("f3d is not installed")
+    with Scratch() as scratch:
+        model = scratch.file("steps.3ds")
+        with open(model, "wb") as f:
+            f.write(steps_3ds())
+        server = XServer()
+        try:
+            for azimuth, side in AZIMUTH_SIDES:
+                theirs = scratch.file("f3d-%d.png" % azimuth)
+                try:
+                    run = subprocess.run(["f3d", "--dry-run", "--output", theirs, "--up", "+Z",
+                                          "--camera-azimuth-angle", str(azimuth), "--resolution", "128,128",
+                                          model], env=server.env, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, timeout=WAIT)
+                except subprocess.TimeoutExpired:
+                    raise Skip("f3d did not finish in %d s here" % WAIT)
+                if run.returncode != 0 or not os.path.exists(theirs):
+                    raise Skip("f3d cannot render here: exit code %d, %r"
+                               % (run.returncode, run.stderr.decode(errors="replace")[-200:]))
+                f3d = Silhouette(*read_png(theirs))
+                ours = Silhouette(*snapshot(paths, scratch.file("kv248-%d.png" % azimuth), "--model", model,
+                                            "--size", "128x128", "--up", "+Z", "--camera-azimuth-angle",
+                                            str(azimuth), "--camera-elevation-angle", "0"))
+                if (f3d.tall_side(), ours.tall_side()) != (side, side):
+                    raise Failure("azimuth %d: f3d shows the tall box on the %s (%s), kv248 on the %s (%s), "
+                                  "the model's geometry on the %s" % (azimuth, f3d.tall_side(), f3d.describe(),
+                                                                       ours.tall_side(), ours.describe(), side))
+        finally:
+            server.stop()
+
+
+def snapshot_elevation_reaches_plan_views_with_a_stated_up(paths):
+    """Straight above, the file's +Y (the model's back) is up on screen, so
+    the low wide box in front is at the bottom; straight below, at the top.
+    Level, each azimuth shows its side."""
+    with Scratch() as scratch:
+        model = scratch.file("steps.3ds")
+        with open(model, "wb") as f:
+            f.write(steps_3ds())
+        rows = [(["--camera-elevation-angle", "90"], "bottom", None),
+                (["--camera-elevation-angle", "-90"], "top", None)]
+        rows += [(["--camera-elevation-angle", "0", "--camera-azimuth-angle", str(azimuth)], None, side)
+                 for azimuth, side in AZIMUTH_SIDES]
+        for arguments, half, side in rows:
+            seen = Silhouette(*snapshot(paths, scratch.file("plan.png"), "--model", model, "--size", "128x128",
+                                        *arguments))
+            if (half and seen.wide_half() != half) or (side and seen.tall_side() != side):
+                raise Failure("%s: the wide box in the %s half, the tall on the %s (%s)"
+                              % (" ".join(arguments), seen.wide_half(), seen.tall_side(), seen.describe()))
+
+
+def snapshot_a_given_view_is_the_turned_one(paths):
+    """A position, focal point and view-up in the file's axes draw what the
+    framed camera turned to the same place draws; the azimuth and elevation
+    then turn the given view, and the zoom factor brings it nearer."""
+    with Scratch() as scratch:
+        model = scratch.file("steps.3ds")
+        with open(model, "wb") as f:
+            f.write(steps_3ds())
+        # The framing puts the box's centre (0, 0, 1.5) at the origin with a
+        # scale of 4.5 / radius; 10 framed units away is 10 / scale file units.
+        radius = (3.0 ** 2 + 3.0 ** 2 + 3.0 ** 2) ** 0.5 / 2
+        away = 10.0 * radius / 4.5
+        side = "--camera-position=%r,0,1.5" % away
+        rows = [
+            # From +X, level: the framed camera turned 90 degrees.
+            ([side, "--camera-focal-point=0,0,1.5", "--camera-view-up=0,0,1"],
+             ["--camera-azimuth-angle", "90", "--camera-elevation-angle", "0"]),
+            # The focal point and view-up from the framing, the azimuth turning the given position.
+            ([side, "--camera-azimuth-angle=90"], ["--camera-azimuth-angle", "180", "--camera-elevation-angle", "0"]),
+            # Straight above, the file's +Y up: the elevation's plan view.
+            (["--camera-position=0,0,%r" % (1.5 + away), "--camera-view-up=0,1,0"],
+             ["--camera-azimuth-angle", "0", "--camera-elevation-angle", "90"]),
+            ([side, "--camera-elevation-angle=30", "--camera-zoom-factor=2"],
+             ["--camera-azimuth-angle", "90", "--camera-elevation-angle", "30", "--camera-zoom-factor", "2"]),
+        ]
+        for given, turned in rows:
+            reference = scratch.file("turned.png")
+            snapshot(paths, reference, "--model", model, *turned)
+            result = run_for_failure([paths.snapshot, "--model", model, "--ref", reference, "-o",
+                                      scratch.file("given.png")] + given, without_display())
+            if result.returncode != 0:
+                raise Failure("%s is not %s: exit code %d, %r" % (" ".join(given), " ".join(turned),
+                                                                   result.returncode, result.stderr))
 
 
 if __name__ == "__main__":

@@ -19,8 +19,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_fixtures import (  # noqa: E402
-    Failure, NO_TRIANGLES, Scratch, bad_arguments, converted, exec_line, expect_failure, main,
-    read_png, run_for_failure, shared_model, three_ds, without_display
+    Failure, NO_TRIANGLES, Scratch, Silhouette, bad_arguments, converted, exec_line, expect_failure, main,
+    read_png, run_for_failure, shared_model, steps_3ds, three_ds, without_display
 )
 
 
@@ -148,6 +148,38 @@ def thumbnailer_system_mime_types_of_3ds_and_gltf_reach_it(paths):
             thumbnail_is_right(out, 128)
         if sorted(kinds) != ["model/gltf+json", "model/gltf-binary", "model/x-3ds"]:
             raise Failure("the files are of types %s" % sorted(kinds))
+
+
+def thumbnailer_camera_options_are_the_snapshots(paths):
+    """The thumbnailer's camera options draw what the snapshot's draw: a
+    view given in the file's axes (its azimuth 0, not the thumbnail's 30),
+    a plan view, a zoom; and the printed form of a view, --name=value."""
+    with Scratch() as scratch:
+        model = scratch.file("steps.3ds")
+        with open(model, "wb") as f:
+            f.write(steps_3ds())
+        rows = [
+            ["--camera-position=6,-9,5", "--camera-focal-point=0.5,0,1", "--camera-view-up=0,0.2,1"],
+            ["--camera-position", "-8,0,1.5", "--camera-elevation-angle", "40", "--camera-zoom-factor", "1.5"],
+            ["--camera-azimuth-angle=0", "--camera-elevation-angle=90"],
+            ["--camera-azimuth-angle=90", "--camera-elevation-angle=0", "--camera-view-angle=30"],
+        ]
+        colour = ["--bg-color", "0.2,0.3,0.4", "--samples", "0"]
+        pictures = set()
+        for arguments in rows:
+            thumbnail = scratch.file("thumbnail.png")
+            result = run_for_failure([paths.thumbnailer, "-s", "128"] + colour + arguments + [model, thumbnail],
+                                     without_display())
+            if result.returncode != 0:
+                raise Failure("%s: exit code %d, %r" % (" ".join(arguments), result.returncode, result.stderr))
+            same = run_for_failure([paths.snapshot, "--size", "128x128", "--model", model, "--ref", thumbnail,
+                                    "-o", scratch.file("snapshot.png")] + colour + arguments, without_display())
+            if same.returncode != 0:
+                raise Failure("%s: the snapshot differs: %r" % (" ".join(arguments), same.stderr))
+            seen = Silhouette(*read_png(thumbnail))
+            pictures.add(tuple(seen.columns + seen.rows))
+        if len(pictures) != len(rows):
+            raise Failure("the views are not all different: the options were not all taken")
 
 
 if __name__ == "__main__":

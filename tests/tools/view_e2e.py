@@ -30,7 +30,7 @@ from e2e_fixtures import harness  # noqa: E402
 from e2e_fixtures import (  # noqa: E402
     Change, DARK, DISPLAY, EXIT_CODES, Failure, LIGHT, ModelPicture, NO_TRIANGLES, PIXELS_PER_UNIT,
     SIDE_ON, SIZE, Scene, Scratch, Skip, WAIT, XServer, bad_arguments, damaged_gltf_files, exec_line,
-    expect_failure, framed_near, main, model_tree, read_png, refusal, run_for_failure, wait_for,
+    expect_failure, framed_near, main, model_tree, read_png, refusal, run_for_failure, steps_3ds, wait_for,
     without_display
 )
 
@@ -539,9 +539,116 @@ def view_h_prints_the_bindings(viewer):
     viewer.keys("h")
     text = viewer.wait_for_stdout("the bindings", lambda t: "Escape" in t and t)
     for binding in ("left drag", "middle or Shift+left drag", "arrow keys", "wheel", "a / s", "space",
-                    "  r  ", "right click", "Page Down", "F12", "  h  "):
+                    "  r  ", "right click", "Page Down", "F12", " h  ", "1 / 2", "7 / 8", "  9  ", "  c  "):
         if binding not in text:
             raise Failure("%r is not in %r" % (binding, text))
+    # Each switch is marked as it is: the table again after e shows edges on,
+    # and the table itself, put away, off.
+    first = text[:text.index("Escape")]
+    for mark in ("[ ] e ", "[x] l ", "[x] t ", "[ ] g ", "[x] h ", "[x] space "):
+        if mark not in first:
+            raise Failure("%r is not in the first table %r" % (mark, first))
+    viewer.keys("e", "h")
+    text = viewer.wait_for_stdout("the bindings again", lambda t: t.count("Escape") >= 2 and t)
+    second = text[text.index("Escape") + 1:]
+    for mark in ("[x] e ", "[x] l ", "[ ] g ", "[ ] h "):
+        if mark not in second:
+            raise Failure("%r is not in the second table %r" % (mark, second))
+
+
+SAVED = re.compile(r"kv248-view: saved the view to (.*)\n")
+PRINTED = re.compile(r"^(--camera-position=.*)$", re.MULTILINE)
+
+
+def saved_view(viewer, count):
+    """Presses F12 and waits for the count-th picture saved; its path."""
+    viewer.keys("F12")
+    return viewer.wait_for_stdout("picture %d saved" % count,
+                                  lambda text: len(SAVED.findall(text)) >= count and SAVED.findall(text))[count - 1]
+
+
+def drawn_again(paths, scratch, model, arguments, reference, size="256x256"):
+    """Whether kv248-snapshot given the arguments draws the reference, within --ref's tolerance."""
+    result = run_for_failure([paths.snapshot, "--size", size, "--ref", reference, "-o",
+                              scratch.file("again.png"), "--model", model] + arguments, without_display())
+    return result.returncode == 0, result.stderr.decode(errors="replace")
+
+
+def view_printed_camera_is_drawn_again_by_the_snapshot(paths):
+    """A view found by hand (turned, tilted, zoomed and panned by the mouse,
+    the edges and the dark background switched on) and printed with c is what
+    kv248-snapshot draws with the printed options at the window's size: the
+    picture F12 saved at that moment, within --ref's tolerance."""
+    with Scratch() as scratch:
+        # Without multisampling, which a window here may not have while a
+        # picture does: the pictures then differ only where they should.
+        viewer = ModelViewer(paths.view, paths.close_request, ["--samples", "0", paths.rifle], cwd=scratch.path,
+                             resolution="320,240")
+        try:
+            viewer.wait_for_model("the rifle", ModelPicture.framed)
+            viewer.keys("space")
+            viewer.drag(1, (100, 100), (160, 70))
+            viewer.wheel(4, 2)
+            viewer.drag(1, (150, 120), (170, 130), modifier="shift")
+            viewer.keys("e", "d")
+            first = viewer.still()
+            viewer.keys("c")
+            line = viewer.wait_for_stdout("the camera printed", lambda text: PRINTED.findall(text))[0]
+            picture = saved_view(viewer, 1)
+            if viewer.still().model != first.model:
+                raise Failure("the view moved while it was printed")
+            arguments = shlex.split(line)
+            for option in ("--camera-focal-point=", "--camera-view-up=", "--camera-view-angle=", "--edges",
+                           "--bg-color=", "--samples=0"):
+                if not any(a.startswith(option) for a in arguments):
+                    raise Failure("%s is not in the printed %r" % (option, line))
+            same, said = drawn_again(paths, scratch, paths.rifle, arguments, picture, "320x240")
+            if not same:
+                raise Failure("kv248-snapshot %s does not draw the saved view: %s" % (line, said))
+            # The printed view differs from the framed one: the check above is not idle.
+            same, _ = drawn_again(paths, scratch, paths.rifle, ["--samples", "0", "--edges"], picture, "320x240")
+            if same:
+                raise Failure("the framed view is the saved one too")
+        finally:
+            viewer.stop()
+
+
+# Each preset key and the options that ask for its view.
+PRESETS = [
+    ("1", ["--camera-azimuth-angle", "0", "--camera-elevation-angle", "0"]),
+    ("2", ["--camera-azimuth-angle", "180", "--camera-elevation-angle", "0"]),
+    ("3", ["--camera-azimuth-angle", "90", "--camera-elevation-angle", "0"]),
+    ("4", ["--camera-azimuth-angle", "270", "--camera-elevation-angle", "0"]),
+    ("7", ["--camera-azimuth-angle", "0", "--camera-elevation-angle", "90"]),
+    ("8", ["--camera-azimuth-angle", "0", "--camera-elevation-angle", "-90"]),
+    ("9", ["--camera-azimuth-angle", "45", "--camera-elevation-angle", "35.264389682754654"]),
+    ("KP_3", ["--camera-azimuth-angle", "90", "--camera-elevation-angle", "0"]),
+    ("KP_1", ["--camera-azimuth-angle", "0", "--camera-elevation-angle", "0"]),
+]
+
+
+def view_preset_keys_show_their_views(paths):
+    """Each preset key (the digits, and the keypad's) stops the turning at
+    the view that the azimuth and elevation options ask for, as
+    kv248-snapshot draws it, whatever view it was pressed in."""
+    with Scratch() as scratch:
+        model = scratch.file("steps.3ds")
+        with open(model, "wb") as f:
+            f.write(steps_3ds())
+        viewer = ModelViewer(paths.view, paths.close_request, ["--samples", "0", model], cwd=scratch.path)
+        try:
+            viewer.wait_for_model("the steps", ModelPicture.framed)
+            for count, (key, arguments) in enumerate(PRESETS, 1):
+                # Turned away first, by hand.
+                viewer.drag(1, (100, 100), (130, 110))
+                viewer.keys(key)
+                viewer.still()
+                picture = saved_view(viewer, count)
+                same, said = drawn_again(paths, scratch, model, ["--samples", "0"] + arguments, picture)
+                if not same:
+                    raise Failure("key %s is not %s: %s" % (key, " ".join(arguments), said))
+        finally:
+            viewer.stop()
 
 
 @viewer_case("cube_without_map")
@@ -971,11 +1078,27 @@ def tools_view_options_name_what_they_refuse(paths):
         ("--bg-color", "1,2"), ("--bg-color", "2,0,0"), ("--bg-color", "nan"), ("--bg-color", "nan,0,0"),
         ("--bg-color", "0,0,0,0"), ("--bg-color", "-0.5,0,0"), ("--bg-color", "0,,1"), ("--bg-color", "red"),
         ("--samples", "-1"), ("--samples", "17"), ("--samples", "1.5"),
-        ("--camera-view-angle", "0"), ("--camera-view-angle", "180"), ("--camera-elevation-angle", "-86"),
-        ("--texture-path", ""),
+        ("--camera-view-angle", "0"), ("--camera-view-angle", "180"), ("--camera-elevation-angle", "-91"),
+        ("--camera-elevation-angle", "90.5"), ("--texture-path", ""),
+        ("--camera-position", "1,2"), ("--camera-position", "1,2,nan"), ("--camera-position", "a,b,c"),
+        ("--camera-position", "1,2,3,4"), ("--camera-focal-point", "1,,3"), ("--camera-focal-point", "1e39,0,0"),
+        ("--camera-view-up", "0,0,0"), ("--camera-view-up", "inf,0,1"),
+        ("--camera-zoom-factor", "0"), ("--camera-zoom-factor", "nan"), ("--camera-zoom-factor", "101"),
     )] + [(option, value, ("kv248-view", "kv248-thumbnailer")) for option, value in (
         ("--camera-azimuth-angle", "nan"), ("--camera-azimuth-angle", "1e7"),
     )] + [("--resolution", value, ("kv248-view",)) for value in ("0,5", "5,0", "5", "16385,5", "5x5", "-5,5")]
+    # Views that cannot be, whatever the model: said naming the option.
+    views = [
+        (["--camera-position", "1,2,3", "--camera-focal-point", "1,2,3"], "--camera-position"),
+        (["--camera-position", "0,-5,0", "--camera-focal-point", "0,5,0", "--camera-view-up", "0,2,0"],
+         "--camera-view-up"),
+    ]
+    rows += [(arguments, option, program) for arguments, option in views
+             for program in ("kv248-view", "kv248-snapshot", "kv248-thumbnailer")]
+    # Along the framed view (a 3DS file's front looks along its +Y): told
+    # once the model is framed, before anything is written.
+    rows += [(["--camera-view-up", "0,1,0"], "--camera-view-up", program)
+             for program in ("kv248-view", "kv248-snapshot", "kv248-thumbnailer")]
     with Scratch() as scratch:
         out = scratch.file("never.png")
         commands = {
@@ -984,9 +1107,13 @@ def tools_view_options_name_what_they_refuse(paths):
             "kv248-thumbnailer": lambda a: [paths.thumbnailer] + a + [paths.rifle, out],
         }
         for option, value, programs in rows:
+            # A row is an option, its value and its programs, or the arguments, the option named and one program.
+            arguments = [option, value] if isinstance(option, str) else option
+            if not isinstance(option, str):
+                option, programs = value, (programs,)
             for program in programs:
                 # No display: the viewer refuses before it needs one.
-                result = run_for_failure(commands[program]([option, value]), without_display())
+                result = run_for_failure(commands[program](arguments), without_display())
                 try:
                     expect_failure(result, 2, [re.compile(re.escape("%s: bad arguments: %s: " % (program, option))
                                                           + r"\S.*")])

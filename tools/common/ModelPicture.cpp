@@ -39,7 +39,12 @@ int pictureOfModel(const std::string& program, const std::string& path, const Vi
     for (const std::string& warning : shown->summary.warnings)
         report(program, path + ": " + warning);
     ModelScene::setUpGL(options.background);
-    picture = renderer.render(shown->scene->graph(), options.camera(options.upFor(path)));
+    OrbitCamera camera;
+    if (!options.cameraFor(path, *shown->scene, camera, error)) {
+        error = "bad arguments: " + error;
+        return exitBadInput;
+    }
+    picture = renderer.render(shown->scene->graph(), camera);
     if (!showsSomething(picture)) {
         error = path + ": nothing to show (no face of the model covers a pixel)";
         return exitBadInput;

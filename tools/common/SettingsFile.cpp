@@ -34,7 +34,8 @@ namespace {
 const std::vector<std::string>& anyToolsOptions()
 {
     static const std::vector<std::string> names = {
-        "angle", "axis", "bbox", "bg-color", "camera-azimuth-angle", "camera-elevation-angle", "camera-view-angle",
+        "angle", "axis", "bbox", "bg-color", "camera-azimuth-angle", "camera-elevation-angle", "camera-focal-point",
+        "camera-position", "camera-view-angle", "camera-view-up", "camera-zoom-factor",
         "edges", "filename", "format", "frames", "grid", "info", "jobs", "model", "no-lighting", "no-textures",
         "normals", "output", "quality", "recursive", "ref", "ref-threshold", "resolution", "samples", "shard", "size",
         "texture-path", "turntable", "up", "wireframe",

@@ -2,6 +2,7 @@
 /// @brief How the tools show a model, as their command lines take it: where maps are looked for and how the camera looks.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ class App;
 } // namespace CLI
 
 namespace kv248 {
+class FileAxes;
 class OrbitCamera;
 } // namespace kv248
 
@@ -25,10 +27,23 @@ namespace kv248::tools {
 struct ViewOptions {
     /// Folders searched for maps after the model's own (--texture-path, repeatable).
     std::vector<std::string> texturePaths;
-    /// The turn about the vertical axis, in degrees (--camera-azimuth-angle).
+    /// The camera's turn about the vertical axis, counter-clockwise seen
+    /// from above, in degrees (--camera-azimuth-angle).
     double azimuth = 0.0;
-    /// The tilt towards the camera, in degrees (--camera-elevation-angle).
+    /// The camera's rise, in degrees from -90 to 90 (--camera-elevation-angle).
     double elevation = 20.0;
+    /// The azimuth and the elevation were asked for: with a view given,
+    /// those not asked for are 0, as f3d's are.
+    bool azimuthGiven = false;
+    bool elevationGiven = false; ///< See azimuthGiven.
+    /// Where the camera is, in the file's axes (--camera-position X,Y,Z).
+    std::optional<Vec3> cameraPosition;
+    /// What it looks at, in the file's axes (--camera-focal-point X,Y,Z).
+    std::optional<Vec3> cameraFocalPoint;
+    /// Its up on screen, in the file's axes (--camera-view-up X,Y,Z).
+    std::optional<Vec3> cameraViewUp;
+    /// The distance to the focal point divided by this (--camera-zoom-factor).
+    double zoomFactor = 1.0;
     /// The field of view across the shorter side, in degrees (--camera-view-angle).
     double viewAngle = 60.0;
     /// Samples a pixel for smooth edges (--samples; 0 for none).
@@ -44,13 +59,43 @@ struct ViewOptions {
     /// The file's name and its place in the list over the picture (-n, --filename; the viewer's).
     bool fileNameShown = false;
 
-    /// The camera these options ask for, for a model whose up is `modelUp`
-    /// in its own axes (upFor).
+    /// A position, focal point or view-up was given.
+    bool viewGiven() const { return cameraPosition || cameraFocalPoint || cameraViewUp; }
+    /// @brief The camera these options ask for, for a scene whose file's axes
+    /// are `file`, and whose model's up is `modelUp` in its own axes (upFor).
+    ///
+    /// Without a view given: the framed camera, turned by the azimuth and
+    /// the elevation. With one: the framed front view (its position, focal
+    /// point and view-up) with what was given in its place, then turned by
+    /// them about the focal point. The zoom factor then divides the
+    /// distance. False, with the reason naming the option, for a view that
+    /// cannot be (the position on the focal point, the up along the view).
+    bool camera(UpAxis modelUp, const FileAxes& file, OrbitCamera& camera, std::string& error) const;
+    /// The camera for a scene drawn in its own axes (the demonstration's), as the other camera makes it; a
+    /// view that cannot be gives the framed one.
     OrbitCamera camera(UpAxis modelUp = UpAxis()) const;
+    /// The camera for the model of the file at `path` in `scene`, in its file's axes, as camera makes it.
+    bool cameraFor(const std::string& path, ModelScene& scene, OrbitCamera& camera, std::string& error) const;
+    /// False, with the reason naming the option, for a view refused
+    /// whatever the model: a position on the focal point given, or a
+    /// view-up along the direction between them.
+    bool checkView(std::string& error) const;
+    /// These options without the view given: the framed camera's.
+    ViewOptions framed() const;
+    /// @brief What is shown and how, as options after a space each (`--up`,
+    /// `--bg-color`, `--samples`, the display's flags, `--texture-path`).
+    std::string displayArguments() const;
+    /// True for a 3DS file (by its name), whose axes the reader turns.
+    static bool turnedAxes(const std::string& path);
     /// The axis of the model read from `path` that points up, in the
     /// model's axes: --up as the file's axes give it, or the format's own.
     UpAxis upFor(const std::string& path) const;
 };
+
+/// @brief The options that make `camera` again, in the axes `file`: the
+/// position, focal point, view-up and view angle, with the azimuth and the
+/// elevation at 0 (as `--name=value`, one space between).
+std::string cameraArguments(const OrbitCamera& camera, const FileAxes& file);
 
 /// Adds the options of ViewOptions to a tool's command line. With
 /// `azimuth` false, --camera-azimuth-angle is left to the tool (the

@@ -51,7 +51,12 @@ int drawModel(const std::string& path, const ViewOptions& view, kv248::Offscreen
         return exitBadInput;
     warnings = shown->summary.warnings;
     kv248::ModelScene::setUpGL(view.background);
-    picture = renderer.render(shown->scene->graph(), view.camera(view.upFor(path)));
+    kv248::OrbitCamera camera;
+    if (!view.cameraFor(path, *shown->scene, camera, error)) {
+        error = "bad arguments: " + error;
+        return exitBadInput;
+    }
+    picture = renderer.render(shown->scene->graph(), camera);
     if (!showsSomething(picture)) {
         error = path + ": nothing to show (no face of the model covers a pixel)";
         return exitBadInput;
@@ -99,8 +104,12 @@ int drawTurntable(const std::string& path, const ViewOptions& view, int frames,
         return exitBadInput;
     warnings = shown->summary.warnings;
     kv248::ModelScene::setUpGL(view.background);
-    return writeTurntable(shown->scene->graph(), view.camera(view.upFor(path)), frames, options, renderer, path,
-                          output, error);
+    kv248::OrbitCamera camera;
+    if (!view.cameraFor(path, *shown->scene, camera, error)) {
+        error = "bad arguments: " + error;
+        return exitBadInput;
+    }
+    return writeTurntable(shown->scene->graph(), camera, frames, options, renderer, path, output, error);
 }
 #endif
 
@@ -151,8 +160,8 @@ int main(int argc, char** argv)
         ->check(fileName());
     app.add_option("--size", size, "Picture size, each side 1 to 4096 (default 256x256)")->check(pictureSize(maxSide));
     CLI::Option* framesOption = app.add_option("--frames", frames,
-                                               "Show frame N of the turning, turned N - 1 degrees (default 30); one "
-                                               "frame is drawn")
+                                               "Show frame N of the turning, turned N - 1 degrees (default 30; the "
+                                               "first with a view given); one frame is drawn")
                                     ->check(finiteNumber())
                                     ->check(CLI::Range(1L, 1000000L));
     CLI::Option* angleOption = app.add_option("--angle", angle, "The turn in degrees, instead of --frames")
@@ -174,7 +183,9 @@ int main(int argc, char** argv)
                    "channel (default 0.005)")
         ->check(finiteNumber() & CLI::Range(0.0, 1.0))
         ->needs(referenceOption);
-    app.add_option("--camera-azimuth-angle", angle, "The same as --angle")
+    app.add_option("--camera-azimuth-angle", angle,
+                   "The same as --angle: the camera's turn about the vertical axis, counter-clockwise seen from "
+                   "above as f3d turns it")
         ->check(finiteNumber())
         ->check(CLI::Range(-1.0e6, 1.0e6))
         ->excludes(framesOption)
@@ -207,6 +218,12 @@ int main(int argc, char** argv)
     int height = 0;
     parsePictureSize(size, maxSide, width, height);
     view.azimuth = app.count("--angle") || app.count("--camera-azimuth-angle") ? angle : double(frames - 1);
+    // A view given is turned by what is asked alone, as f3d turns it.
+    view.azimuthGiven = app.count("--angle") || app.count("--camera-azimuth-angle") || app.count("--frames");
+    if (std::string problem; !view.checkView(problem)) {
+        cli.report("bad arguments: " + problem);
+        return exitBadInput;
+    }
 #ifdef KV248_SNAPSHOT_WEBP
     if (app.count("--quality")) {
         webpOptions.lossless = false;

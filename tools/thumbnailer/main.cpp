@@ -35,6 +35,10 @@ int main(int argc, char** argv)
     const int parsed = cli.parse(argc, argv);
     if (parsed >= 0)
         return parsed;
+    if (std::string problem; !view.checkView(problem)) {
+        cli.report("bad arguments: " + problem);
+        return exitBadInput;
+    }
 
     // With alpha the background is transparent; a background asked for is the picture's own.
     const bool transparent = app.get_option("--bg-color")->count() == 0;

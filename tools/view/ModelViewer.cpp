@@ -15,6 +15,8 @@
 #include "kv248/platform/PathNames.h"
 #include "kv248/scene/SceneGraph.h"
 #include "kv248/texture/Picture.h"
+#include "kv248/view/FileAxes.h"
+#include "kv248/view/ModelFraming.h"
 #include "kv248/view/TextOverlay.h"
 
 namespace kv248::tools {
@@ -28,6 +30,11 @@ const char* const viewerBindings =
     "  a / s                      narrow / widen the field of view\n"
     "  space                      stop / restart the turning\n"
     "  r                          reset the view\n"
+    "  1 / 2                      front / back view (the keypad's too)\n"
+    "  3 / 4                      right / left view\n"
+    "  7 / 8                      top / bottom view\n"
+    "  9                          isometric view\n"
+    "  c                          print the camera as the options that show it again\n"
     "  right click                reset the field of view and the pan\n"
     "  Page Down / Page Up        next / previous model\n"
 #ifdef __EMSCRIPTEN__
@@ -67,6 +74,18 @@ constexpr double longestStep = 0.1;
 // How far an arrow key pans, in eye units: the example's step.
 constexpr float keyPanStep = 0.1f;
 
+// The views on the digit keys: azimuth and elevation from the framed front.
+struct PresetView {
+    char key;
+    double azimuth;
+    double elevation;
+};
+// The isometric view sees the three axes alike: 45° round, atan(1/√2) up.
+constexpr PresetView presetViews[] = {
+    {'1', 0.0, 0.0},   {'2', 180.0, 0.0}, {'3', 90.0, 0.0},  {'4', 270.0, 0.0},
+    {'7', 0.0, 90.0},  {'8', 0.0, -90.0}, {'9', 45.0, 35.264389682754654},
+};
+
 std::string currentDirectory()
 {
     char buffer[PATH_MAX];
@@ -97,7 +116,7 @@ ModelViewer::Stamp ModelViewer::stampOf(const std::string& path)
 
 ModelViewer::ModelViewer(std::string program, ViewOptions options, Listing listing)
     : program_(std::move(program)), options_(std::move(options)), listing_(listing),
-      camera_(options_.camera())
+      camera_(options_.framed().camera())
 {
 }
 
@@ -131,6 +150,17 @@ bool ModelViewer::readFirstShowable(const std::vector<std::string>& models, std:
     }
     problems.insert(problems.end(), reasons.begin(), reasons.end());
     return false;
+}
+
+bool ModelViewer::firstViewCanBe(std::string& error) const
+{
+    if (!readAhead_ || !options_.viewGiven())
+        return true;
+    // Framed as the model's scene will frame it.
+    const ModelFraming framing(readAhead_->prepared.bounds());
+    const FileAxes axes(ViewOptions::turnedAxes(readAheadPath_), framing.scale(), framing.position());
+    OrbitCamera camera;
+    return options_.camera(options_.upFor(readAheadPath_), axes, camera, error);
 }
 
 std::size_t ModelViewer::open(const std::vector<std::string>& names)
@@ -180,6 +210,12 @@ bool ModelViewer::show(std::size_t index)
         pipesRead_.emplace(path, *model);
     shown_ = model ? showModel(path, std::move(*model), options_) : nullptr;
     camera_.up = options_.upFor(path);
+    // A view given is the file's own: each model starts from it.
+    if (shown_ && options_.viewGiven()) {
+        const bool turning = camera_.turning;
+        camera_ = startCamera(true);
+        camera_.turning = turning;
+    }
     if (shown_) {
         // Said once a run: coming back to the model says nothing again.
         if (warned_.insert(path).second)
@@ -246,7 +282,7 @@ bool ModelViewer::handle(const app::Message& message)
     case WM_RBUTTONDOWN: {
         // The field of view the run started with (the one asked for) and no
         // pan; the turn, the tilt and the distance stay.
-        const OrbitCamera start = options_.camera(camera_.up);
+        const OrbitCamera start = startCamera();
         camera_.fov = start.fov;
         camera_.xOffset = start.xOffset;
         camera_.yOffset = start.yOffset;
@@ -265,11 +301,16 @@ bool ModelViewer::handle(const app::Message& message)
         case VK_PRIOR: step(-1); return true;
         case VK_F12: screenshotAsked_ = true; return true;
         case VK_F11: app::platform.toggleFullScreen(message.hwnd); return true;
-        default: return false;
+        default: break;
         }
+        // The keypad's digits, whether or not Num Lock makes them characters.
+        if (message.wParam >= VK_NUMPAD0 && message.wParam <= VK_NUMPAD9)
+            return showPresetView(char('0' + (message.wParam - VK_NUMPAD0)));
+        return false;
     case WM_CHAR:
         switch (message.wParam) {
-        case 'r': camera_ = options_.camera(camera_.up); return true;
+        case 'r': camera_ = startCamera(); return true;
+        case 'c': printCamera(); return true;
         // A degree a key, as far as 0 and 180: the example's steps.
         case 'a':
             if (camera_.fov > 0.0f)
@@ -283,7 +324,7 @@ bool ModelViewer::handle(const app::Message& message)
         case 'h':
         case '?':
             helpShown_ = !helpShown_;
-            std::fputs(viewerBindings, stdout);
+            std::fputs(bindings().c_str(), stdout);
             std::fflush(stdout);
             return true;
         case 'z': frameRateShown_ = !frameRateShown_; return true;
@@ -294,6 +335,8 @@ bool ModelViewer::handle(const app::Message& message)
             return true;
         default: break;
         }
+        if (message.wParam < 128 && showPresetView(char(message.wParam)))
+            return true;
         if (toggle(char(message.wParam))) {
             if (shown_)
                 shown_->scene->show(options_.display);
@@ -303,6 +346,82 @@ bool ModelViewer::handle(const app::Message& message)
     default:
         return false;
     }
+}
+
+OrbitCamera ModelViewer::startCamera(bool sayProblem) const
+{
+    OrbitCamera start;
+    std::string error;
+    if (shown_ && options_.viewGiven()) {
+        if (options_.cameraFor(models_[index_], *shown_->scene, start, error))
+            return start;
+        if (sayProblem)
+            report(program_, models_[index_] + ": " + error);
+    }
+    start = options_.framed().camera(camera_.up);
+    return start;
+}
+
+bool ModelViewer::showPresetView(char key)
+{
+    for (const PresetView& preset : presetViews) {
+        if (preset.key != key)
+            continue;
+        // From the framing, whatever view was given; the field of view stays.
+        OrbitCamera view = options_.framed().camera(camera_.up);
+        view.setYaw(preset.azimuth);
+        view.pitch = preset.elevation;
+        view.fov = camera_.fov;
+        // A view asked for stays still.
+        view.turning = false;
+        camera_ = view;
+        return true;
+    }
+    return false;
+}
+
+void ModelViewer::printCamera() const
+{
+    const FileAxes axes = shown_ ? FileAxes::of(shown_->scene->model(), ViewOptions::turnedAxes(models_[index_]))
+                                 : FileAxes(false, 1.0f, Vec3());
+    ViewOptions now = options_;
+    now.background = background();
+    const std::string line = cameraArguments(camera_, axes) + now.displayArguments();
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string ModelViewer::bindings() const
+{
+    const ModelScene::Display& d = options_.display;
+    // The keys that switch something, by the key column's text.
+    const std::pair<const char*, bool> states[] = {
+        {"space", camera_.turning}, {"e", d.edges},          {"w", d.wireframe},     {"x", d.axes},
+        {"g", d.grid},              {"b", d.boundingBox},    {"n", d.normals},       {"l", d.lighting},
+        {"t", d.textures},          {"d", contrastShown_},   {"z", frameRateShown_}, {"m", countsShown_},
+        {"h", helpShown_},
+    };
+    std::string text;
+    const std::string table = viewerBindings;
+    std::size_t from = 0;
+    while (from < table.size()) {
+        std::size_t end = table.find('\n', from);
+        end = end == std::string::npos ? table.size() : end + 1;
+        const std::string line = table.substr(from, end - from);
+        from = end;
+        if (line.compare(0, 2, "  ") != 0) {
+            text += line;
+            continue;
+        }
+        const std::size_t keyEnd = line.find("  ", 2);
+        const std::string key = line.substr(2, keyEnd == std::string::npos ? std::string::npos : keyEnd - 2);
+        const char* mark = "    ";
+        for (const auto& [name, on] : states)
+            if (key == name)
+                mark = on ? "[x] " : "[ ] ";
+        text += "  " + std::string(mark) + line.substr(2);
+    }
+    return text;
 }
 
 Vec3 ModelViewer::background() const
@@ -348,7 +467,7 @@ void ModelViewer::drawText(int width, int height, double seconds)
     if (countsShown_ && shown_)
         overlay.draw(describeCounts(shown_->summary), TextOverlay::Anchor::BottomLeft);
     if (helpShown_)
-        overlay.draw(viewerBindings, TextOverlay::Anchor::TopLeft);
+        overlay.draw(bindings(), TextOverlay::Anchor::TopLeft);
 }
 
 bool ModelViewer::lookAtTheFile(double seconds)

@@ -23,7 +23,7 @@ namespace kv248::tools {
 
 struct ShownModel;
 
-/// The bindings, as --help and 'h' print them.
+/// The bindings, as --help prints them ('h' marks the switches on and off: ModelViewer::bindings).
 extern const char* const viewerBindings;
 
 /// Shows one model of a list at a time in the shell's window, drawn by the
@@ -38,7 +38,8 @@ extern const char* const viewerBindings;
 /// the centre, 'a' and 's' narrow and widen the field of view by a degree
 /// (as far as 0 and 180), the right button puts the field of view and the
 /// pan back, space stops and restarts the turning, 'r' resets the view, 'h'
-/// prints the bindings, Page Down and Page Up step through the list, F12
+/// prints the bindings, the digits (and the keypad's) show preset views,
+/// 'c' prints the camera as options, Page Down and Page Up step through the list, F12
 /// saves the view as a PNG in the current directory under a name not yet
 /// taken. Escape, closing and resizing are left to the shell
 /// (ProgramWindowProc).
@@ -64,6 +65,11 @@ public:
     /// when none can, with each one's reason in `problems`, one line each
     /// and in order; `problems` is left as it was otherwise.
     bool readFirstShowable(const std::vector<std::string>& models, std::vector<std::string>& problems);
+    /// False, with the reason naming the option, when the view the options
+    /// give cannot be had of the model readFirstShowable kept (the framing
+    /// puts the position on the focal point, or the view-up along the view);
+    /// true otherwise, or when it kept none.
+    bool firstViewCanBe(std::string& error) const;
     /// Replaces the list by the models that names stand for (files, and the
     /// model files of directories: listModels), saying on standard error
     /// what cannot be used, and shows the first. Returns the number of models.
@@ -97,6 +103,9 @@ public:
     const ShownModel* shown() const { return shown_.get(); }
     const std::string& title() const { return title_; }
     OrbitCamera& camera() { return camera_; }
+    /// The bindings with each switch marked as it is now: "[x] " before the
+    /// key of one that is on, "[ ] " before one that is off.
+    std::string bindings() const;
     /// Where the last F12 picture went (empty before one).
     const std::string& lastScreenshot() const { return lastScreenshot_; }
 
@@ -122,6 +131,14 @@ private:
     /// rate, the counts and the bindings when they are asked for.
     void drawText(int width, int height, double seconds);
     void saveScreenshot(int width, int height);
+    /// The camera the run starts with for the model shown: the view given
+    /// (saying, with `sayProblem`, why it cannot be) or the framed one.
+    OrbitCamera startCamera(bool sayProblem = false) const;
+    /// The view on a digit key (front, back, right, left, top, bottom,
+    /// isometric) from the framing, still; false for another key.
+    bool showPresetView(char key);
+    /// Prints the camera and what is shown as the options that show it again.
+    void printCamera() const;
 
     std::string program_;
     ViewOptions options_;

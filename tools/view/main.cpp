@@ -81,6 +81,10 @@ int main(int argc, char** argv)
     const int parsed = cli.parse(argc, argv);
     if (parsed >= 0)
         return parsed;
+    if (std::string problem; !view.checkView(problem)) {
+        cli.report("bad arguments: " + problem);
+        return exitBadInput;
+    }
     if (info)
         return printInfo(names, view, listing);
 
@@ -98,6 +102,11 @@ int main(int argc, char** argv)
     if (!viewer.readFirstShowable(models, unshowable)) {
         for (const std::string& problem : unshowable)
             cli.report(problem);
+        return exitBadInput;
+    }
+    // One model whose view cannot be is a bad argument; among several, each such model is said as it is shown.
+    if (std::string problem; models.size() == 1 && !viewer.firstViewCanBe(problem)) {
+        cli.report("bad arguments: " + problem);
         return exitBadInput;
     }
 

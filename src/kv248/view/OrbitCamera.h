@@ -2,18 +2,26 @@
 /// @brief A turntable camera about the origin, drawn with the viewport's aspect ratio: how the viewer looks at a model.
 #pragma once
 
+#include "kv248/math/Vec3.h"
 #include "kv248/view/UpAxis.h"
 
 namespace kv248 {
 
 /// @brief A turntable about the origin, where ModelFraming puts the model's
-/// centre.
+/// centre, or about a focal point that a view given by position, focal
+/// point and view-up names (lookAt).
 ///
-/// `yaw` turns the scene about the vertical axis, `pitch` tilts it
-/// towards the camera (positive looks from above), stopped short of the
-/// poles; the camera is `distance` units away on its axis, with a field of
-/// view of `fov` degrees across the shorter side of the viewport, and the
-/// scene moved across the view by the pan offsets.
+/// Seen from the start, the camera looks at the model's front (from its +Z,
+/// the up axis pointing up on screen). `yaw` is the azimuth: it turns the
+/// camera about the vertical axis, counter-clockwise seen from above, as
+/// f3d's --camera-azimuth-angle does (90 looks at the side on the model's +X
+/// for +Y up, so the scene seems to turn clockwise). `pitch` is the
+/// elevation: it raises the camera (positive looks from above); at ±90 the
+/// view is a true plan, the screen's up being the direction the camera
+/// faced before it rose (for +90, the model's −Z with +Y up: its back; for
+/// −90, its +Z). The camera is `distance` units from the focal point, with
+/// a field of view of `fov` degrees across the shorter side of the
+/// viewport, and the scene moved across the view by the pan offsets.
 ///
 /// The turning runs by time, not by frame: `turnsPerSecond` degrees a second
 /// while `turning`, so it looks the same at any frame rate. Angles are kept
@@ -39,7 +47,7 @@ public:
 
     /// Turn about the vertical axis, in degrees within [0, 360).
     double yaw = 0.0;
-    /// Tilt towards the camera, in degrees within ±maxPitch.
+    /// The camera's elevation, in degrees within ±90 (a drag keeps it within ±maxPitch).
     double pitch = startPitch;
     /// Units from the camera to the centre.
     double distance = startDistance;
@@ -54,18 +62,45 @@ public:
     /// The model's axis shown pointing up: the scene is turned so that it
     /// does before the yaw and the pitch (ModelScene lays its grid across it).
     UpAxis up;
+    /// The point the camera looks at and turns about, in the scene's axes
+    /// (the framed model's, before `up` turns them): the origin unless a view
+    /// was given.
+    Vec3 focalPoint = Vec3(0.0f, 0.0f, 0.0f);
+    /// A view was given (lookAt): `viewBack` and `viewUp` place the camera
+    /// before the yaw and the pitch, instead of `up`.
+    bool viewGiven = false;
+    /// With viewGiven, the unit direction from the focal point to the camera, in the scene's axes.
+    Vec3 viewBack = Vec3(0.0f, 0.0f, 1.0f);
+    /// With viewGiven, the unit up on screen, square to viewBack, in the scene's axes.
+    Vec3 viewUp = Vec3(0.0f, 1.0f, 0.0f);
 
     /// @brief Back to the start: yaw 0, the start pitch and distance, turning, the
     /// start field of view, no pan and +Y up.
     void reset();
     /// Sets yaw to degrees, brought within [0, 360) (0 for a value that is not finite).
     void setYaw(double degrees);
+    /// @brief Looks from `position` at `focal` with `upOnScreen` up, all in the
+    /// scene's axes: the view that the yaw and the pitch then turn about
+    /// the focal point (yaw about the view-up made square to the view
+    /// direction), from `distance` = |position − focal|, with yaw, pitch
+    /// and pan set to 0.
+    ///
+    /// False, nothing changed, when the position is the focal point, a
+    /// coordinate is not finite, or the up is zero or along the view.
+    bool lookAt(const Vec3& position, const Vec3& focal, const Vec3& upOnScreen);
+    /// @brief The camera as it is now (yaw, pitch, distance and pan in), in
+    /// the scene's axes: where it is, the point on its axis at `distance`
+    /// (the focal point moved by the pan), and the unit up on screen.
+    void pose(Vec3& position, Vec3& focal, Vec3& upOnScreen) const;
     /// Turns by the time passed, when turning.
     void advance(double seconds);
-    /// A drag of dx, dy pixels: right turns the front to the right, down tilts it towards the viewer's feet.
+    /// @brief A drag of dx, dy pixels: right turns the front to the right (the
+    /// yaw falls), down tilts it towards the viewer's feet (the pitch grows,
+    /// no further than ±maxPitch, or than where it is past them).
     void orbit(int dx, int dy);
     /// @brief Wheel steps: positive moves towards the centre (by a tenth a step),
-    /// within minDistance and maxDistance.
+    /// within minDistance and maxDistance (or no further out than a given
+    /// view's distance past them).
     void zoom(double steps);
     /// @brief A drag of dx, dy pixels that moves the scene with the pointer, in a
     /// viewport `viewportHeight` pixels high (nothing for a height of 0 or less).
@@ -79,8 +114,8 @@ public:
     static double verticalFov(double fov, int width, int height);
     /// @brief Loads the projection (aspect width / height, nothing stretched, a
     /// depth range about the framed model) and the modelview (camera, pan,
-    /// pitch, yaw, the turn that brings `up` up), leaving the modelview
-    /// matrix current.
+    /// pitch, yaw, the turn that brings `up` up or the given view, the focal
+    /// point), leaving the modelview matrix current.
     void apply(int width, int height) const;
 };
 
