@@ -49,8 +49,7 @@ int drawModel(const std::string& path, const ViewOptions& view, kv248::Offscreen
     if (!shown)
         return exitBadInput;
     warnings = shown->summary.warnings;
-    kv248::ModelScene::setUpGL(view.background);
-    picture = renderer.render(shown->scene->graph(), view.camera(view.upFor(path)));
+    picture = renderer.render(*shown->scene, view);
     if (!showsSomething(picture)) {
         error = path + ": nothing to show (no face of the model covers a pixel)";
         return exitBadInput;
