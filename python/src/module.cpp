@@ -97,9 +97,10 @@ struct PictureRequest {
     std::optional<std::array<float, 3>> background;
 };
 
-// The renderer of the calling thread, kept for its next picture of the same
-// kind: each thread draws in a GL context of its own, current on it alone.
-// It goes when its thread ends.
+// The renderers of the calling thread, the last few kinds it drew (size,
+// alpha, samples) kept for their next picture: each thread draws in GL
+// contexts of its own, current on it alone, and making one costs more than
+// a small picture. They go when their thread ends.
 kv248::OffscreenRenderer& rendererFor(const PictureRequest& request)
 {
     struct Kept {
@@ -109,20 +110,27 @@ kv248::OffscreenRenderer& rendererFor(const PictureRequest& request)
         bool alpha = false;
         int samples = 0;
     };
-    thread_local Kept kept;
+    constexpr std::size_t kinds = 4;
+    thread_local std::vector<Kept> kept;
     const bool alpha = !request.background;
-    if (!kept.renderer || kept.width != request.width || kept.height != request.height || kept.alpha != alpha
-        || kept.samples != request.view.samples) {
-        kept.renderer.reset();
-        kept.renderer = std::make_unique<kv248::OffscreenRenderer>(request.width, request.height, alpha,
-                                                                   request.view.samples);
-        kept.width = request.width;
-        kept.height = request.height;
-        kept.alpha = alpha;
-        kept.samples = request.view.samples;
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) {
+        return k.width == request.width && k.height == request.height && k.alpha == alpha
+               && k.samples == request.view.samples;
+    });
+    if (found == kept.end()) {
+        if (kept.size() == kinds)
+            kept.pop_back();
+        Kept made{std::make_unique<kv248::OffscreenRenderer>(request.width, request.height, alpha,
+                                                             request.view.samples),
+                  request.width, request.height, alpha, request.view.samples};
+        kept.insert(kept.begin(), std::move(made));
+    } else if (found != kept.begin()) {
+        // The most recent first: the one that goes is the one used longest ago.
+        std::rotate(kept.begin(), found, found + 1);
     }
-    kept.renderer->context().makeCurrent();
-    return *kept.renderer;
+    kv248::OffscreenRenderer& renderer = *kept.front().renderer;
+    renderer.context().makeCurrent();
+    return renderer;
 }
 
 // The picture of a prepared model, as kv248-snapshot (with a background)
