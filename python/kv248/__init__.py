@@ -19,7 +19,7 @@ from typing import Iterable, Optional, Sequence, Tuple, Union
 from . import _kv248
 from ._kv248 import Error, Material, Mesh, Model
 
-__all__ = ["Error", "Material", "Mesh", "Model", "read", "render", "convert", "reads_gltf", "__version__"]
+__all__ = ["Error", "Material", "Mesh", "Model", "read", "render", "convert", "save_png", "reads_gltf", "__version__"]
 __version__ = "0.1.0"
 
 for _type in (Error, Material, Mesh, Model):
@@ -79,6 +79,8 @@ PathLike = Union[str, "os.PathLike[str]"]
 #: kv248-snapshot's view: the 30th frame of its turning (29 degrees), 20
 #: degrees from above, a 60 degree field of view, 4 samples a pixel.
 SNAPSHOT_AZIMUTH = 29.0
+#: The tools' mid grey background, on which black and white models both show.
+SNAPSHOT_BACKGROUND = (0.42, 0.44, 0.47)
 #: kv248-thumbnailer's turn: a box shows two sides and its top.
 THUMBNAIL_AZIMUTH = 30.0
 
@@ -184,6 +186,18 @@ def convert(path: PathLike, out: PathLike, map_folders: Sequence[PathLike] = ())
     out does not end in .glb or .gltf, or cannot be written.
     """
     return _kv248.convert(os.fspath(path), os.fspath(out), _folders(map_folders), f"kv248 {__version__}")
+
+
+def save_png(picture, path: PathLike) -> None:
+    """Write a picture (uint8, height x width x 3 or 4, top row first, as
+    kv248.render gives it) as a PNG, as the tools write theirs.
+
+    The file appears whole or not at all: the bytes go to a temporary file
+    beside it (named .kv248-XXXXXX), which is renamed over path once
+    complete. Raises kv248.Error ("cannot write PATH: why") when it cannot
+    be written, ValueError for an array of another shape.
+    """
+    _kv248.save_png(picture, os.fspath(path))
 
 
 def reads_gltf() -> bool:

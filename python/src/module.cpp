@@ -257,6 +257,31 @@ std::vector<std::string> convertModel(const std::string& path, const std::string
     return warnings;
 }
 
+// Writes a height × width × 3 or 4 picture, top row first, as a PNG that
+// appears whole or not at all (Picture::savePng).
+void savePng(py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast> pixels, const std::string& path)
+{
+    if (pixels.ndim() != 3 || (pixels.shape(2) != 3 && pixels.shape(2) != 4) || pixels.shape(0) < 1
+        || pixels.shape(1) < 1)
+        throw py::value_error("picture: want a height x width x 3 or 4 array of uint8");
+    const std::size_t height = std::size_t(pixels.shape(0));
+    const std::size_t width = std::size_t(pixels.shape(1));
+    const std::size_t channels = std::size_t(pixels.shape(2));
+    kv248::Picture picture{int(width), int(height), int(channels)};
+    const std::uint8_t* rows = pixels.data();
+    std::string error;
+    bool saved = false;
+    {
+        py::gil_scoped_release released;
+        const std::size_t stride = width * channels;
+        for (std::size_t row = 0; row < height; ++row)
+            std::memcpy(picture.bytes.data() + (height - 1 - row) * stride, rows + row * stride, stride);
+        saved = picture.savePng(path, error);
+    }
+    if (!saved)
+        throw Failure("cannot write " + path + ": " + error);
+}
+
 } // namespace
 
 PYBIND11_MODULE(_kv248, module)
@@ -348,5 +373,6 @@ PYBIND11_MODULE(_kv248, module)
                py::arg("background"), py::arg("samples"));
     module.def("convert", &convertModel, py::arg("path"), py::arg("output"), py::arg("map_folders"),
                py::arg("generator"));
+    module.def("save_png", &savePng, py::arg("picture"), py::arg("path"));
     module.def("reads_gltf", &kv248::readsGltf);
 }
