@@ -1,6 +1,6 @@
 """Render a folder of models to PNG files on a Dask cluster.
 
-Each model is one task, run by a worker process with GL contexts of its own,
+Each task, a few models, is run by a worker process with GL contexts of its own,
 and writes MODEL.png into the output folder through a temporary file renamed
 into place (kv248.save_png): a worker killed mid-task leaves no half-written
 picture, and the scheduler runs its tasks again elsewhere, so every picture
@@ -73,6 +73,12 @@ def render_one(model, out, width=256, height=256, azimuth=kv248.SNAPSHOT_AZIMUTH
     return out, None
 
 
+def render_some(pairs, **view):
+    """One task of several models, [(model, out)]: render_one's outcomes in
+    their order. Fewer, larger tasks spend less of the run on scheduling."""
+    return [render_one(model, out, **view) for model, out in pairs]
+
+
 def remove_temporaries(out_dir):
     """What workers killed mid-write left: the PNG writer's temporaries
     (.kv248-*), removed once no task of the run writes any more."""
@@ -81,22 +87,24 @@ def remove_temporaries(out_dir):
             os.remove(path)
 
 
-def render_folder(client, folder, out_dir, retries=3, **view):
+def render_folder(client, folder, out_dir, models_a_task=8, retries=3, **view):
     """Renders every model of `folder` into `out_dir` on the cluster of
-    `client` (client.map, one task a model), and returns [(model, out,
-    reason or None)] in the models' order. `view` is render_one's:
-    width, height, azimuth, elevation, background, samples.
+    `client` (client.map, `models_a_task` models a task), and returns
+    [(model, out, reason or None)] in the models' order. `view` is
+    render_one's: width, height, azimuth, elevation, background, samples.
 
     A task whose worker dies is run again by the scheduler (up to its
-    allowed failures); one that raises is retried `retries` times.
+    allowed failures), rewriting whole any picture it had written; one
+    that raises is retried `retries` times.
     """
     os.makedirs(out_dir, exist_ok=True)
     models = list_models(folder)
-    outs = output_names(models, out_dir)
-    # pure=False: a model named twice is two pictures, not one result.
-    futures = client.map(render_one, models, outs, retries=retries, pure=False, **view)
+    pairs = list(zip(models, output_names(models, out_dir)))
+    tasks = [pairs[i:i + models_a_task] for i in range(0, len(pairs), models_a_task)]
+    # pure=False: each task is its own work, whatever its arguments.
+    futures = client.map(render_some, tasks, retries=retries, pure=False, **view)
     try:
-        results = client.gather(futures)
+        results = [outcome for outcomes in client.gather(futures) for outcome in outcomes]
     finally:
         remove_temporaries(out_dir)
     return [(model, out, reason) for model, (out, reason) in zip(models, results)]
