@@ -161,8 +161,10 @@ py::array arrayOf(const kv248::Picture& picture)
 {
     const std::size_t width = std::size_t(picture.width);
     const std::size_t height = std::size_t(picture.height);
-    auto* rgba = new std::vector<std::uint8_t>(width * height * 4, 255);
     const std::size_t channels = std::size_t(picture.channels);
+    // Opaque where the picture has no alpha of its own.
+    auto* rgba = channels == 4 ? new std::vector<std::uint8_t>(width * height * 4)
+                               : new std::vector<std::uint8_t>(width * height * 4, 255);
     for (std::size_t row = 0; row < height; ++row) {
         const std::uint8_t* from = picture.bytes.data() + (height - 1 - row) * width * channels;
         std::uint8_t* to = rgba->data() + row * width * 4;

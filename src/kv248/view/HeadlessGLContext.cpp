@@ -256,7 +256,8 @@ HeadlessGLContext::~HeadlessGLContext()
 
 void HeadlessGLContext::makeCurrent()
 {
-    if (context_)
+    // Already current on this thread: EGL would still flush and rebind.
+    if (context_ && eglGetCurrentContext() != context_)
         eglMakeCurrent(display_, surface_, surface_, context_);
 }
 
