@@ -5,7 +5,9 @@ work (python_peer_bench): the door's read of every gl-117 model, and one
 
     build-python/venv/bin/python bench/python/python_vs_library.py build/bench/python/python_peer_bench
 
-Prints each figure, and Python's time over C++'s.
+Prints each figure, and Python's time over C++'s. On a busy machine,
+LP_NUM_THREADS=0 (llvmpipe drawing in the calling thread) gives steadier
+figures for both.
 """
 
 import json
