@@ -2,6 +2,7 @@
 # Installs what is missing, builds, and runs every test: once in build/ and
 # once in build-asan/ under AddressSanitizer and UndefinedBehaviorSanitizer,
 # whose GL suites run again with one and with all llvmpipe threads; then the
+# Python package in build-python/, its tests against build/'s tools; then the
 # Windows build in build-win32/, under Wine; then the web build in
 # build-web/, its pages driven by headless Chromium.
 set -euo pipefail
@@ -36,6 +37,23 @@ for threads in 1 "$jobs"; do
   (cd build-asan && LP_NUM_THREADS=$threads ctest --output-on-failure --parallel "$jobs" --timeout 300 -L gl)
 done
 
+# The Python package: built by pip (setuptools driving this CMake project,
+# KV248_PYTHON=ON) into a venv of Debian's python3 that sees Debian's numpy,
+# pytest and dask, and tested against build/'s tools. Another python3 may
+# come first on the PATH, so Debian's is named. pytest's exit 5, no test
+# collected, is a failure here.
+echo "== Python package (build-python/), tested with pytest =="
+[ -x build-python/venv/bin/python ] || /usr/bin/python3 -m venv --system-site-packages build-python/venv
+CMAKE_BUILD_PARALLEL_LEVEL=$jobs build-python/venv/bin/pip install --quiet --no-build-isolation --no-index .
+python_status=0
+KV248_BUILD_DIR="$PWD/build" build-python/venv/bin/python -m pytest -p no:cacheprovider python/tests || python_status=$?
+if [ "$python_status" -eq 5 ]; then
+  echo "test.sh: pytest collected no Python test" >&2
+  exit 1
+elif [ "$python_status" -ne 0 ]; then
+  exit "$python_status"
+fi
+
 # The Windows build: cross-built with MinGW-w64 (cmake/mingw-w64.cmake), its
 # suites, resource and end-to-end tests run under Wine in Xvfb. A fresh Wine
 # prefix for each run, made once in the build tree by the first program
@@ -57,4 +75,4 @@ emcmake cmake -S . -B build-web "${generator[@]}" -DKV248_DESKTOP_TREE="$PWD/bui
 cmake --build build-web --parallel "$jobs"
 (cd build-web && ctest --output-on-failure --parallel "$jobs" --timeout 300)
 
-echo "All tests passed: sanitizer build, Windows build and web build included."
+echo "All tests passed: sanitizer build, Python package, Windows build and web build included."

@@ -21,6 +21,8 @@ test_packages=(
   f3d assimp-utils hyperfine gl-117-data strace
   doxygen
   emscripten chromium
+  pybind11-dev python3-pybind11 python3-dev python3-venv python3-setuptools
+  python3-numpy python3-pytest python3-dask python3-distributed
 )
 
 # The glTF validator and puppeteer-core (the pages' tests) come from npm; a machine whose Node.js already brings

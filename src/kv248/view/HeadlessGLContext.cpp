@@ -29,18 +29,21 @@ std::string initialiseDisplay(EGLDisplay& display)
 
 // The display is initialised once per process and never terminated: EGL
 // displays are not reference-counted, and terminating one would invalidate
-// every other context of the process.
+// every other context of the process. Threads that make their first
+// contexts at once wait for the one initialisation (a static's).
 EGLDisplay sharedDisplay(std::string& error)
 {
-    static EGLDisplay display = EGL_NO_DISPLAY;
-    static std::string initError;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        initError = initialiseDisplay(display);
-    }
-    error = initError;
-    return display;
+    struct Shared {
+        EGLDisplay display = EGL_NO_DISPLAY;
+        std::string error;
+    };
+    static const Shared shared = [] {
+        Shared made;
+        made.error = initialiseDisplay(made.display);
+        return made;
+    }();
+    error = shared.error;
+    return shared.display;
 }
 
 // The framebuffer-object entry points of GL 3.0 (ARB_framebuffer_object),
@@ -253,7 +256,8 @@ HeadlessGLContext::~HeadlessGLContext()
 
 void HeadlessGLContext::makeCurrent()
 {
-    if (context_)
+    // Already current on this thread: EGL would still flush and rebind.
+    if (context_ && eglGetCurrentContext() != context_)
         eglMakeCurrent(display_, surface_, surface_, context_);
 }
 

@@ -48,7 +48,7 @@ public:
     /// @brief Why no context could be made, in one line ("cannot initialise the
     /// surfaceless EGL display"...); empty for a valid context.
     const std::string& error() const { return error_; }
-    /// Makes this context current on the calling thread.
+    /// Makes this context current on the calling thread (nothing when it is already).
     void makeCurrent();
 
     /// The colour buffer's width in pixels.

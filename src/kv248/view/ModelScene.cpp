@@ -33,7 +33,8 @@ Vec3 towardsY(const Vec3& p, UpAxis up)
 
 } // namespace
 
-ModelScene::ModelScene(std::unique_ptr<ModelNode> model, UpAxis up) : model_(std::move(model)), root_("Root")
+ModelScene::ModelScene(std::unique_ptr<ModelNode> model, UpAxis up)
+    : model_(std::move(model)), root_("Root"), up_(up)
 {
     const Bounds bounds = model_->bounds();
     ModelFraming(bounds).applyTo(*model_);

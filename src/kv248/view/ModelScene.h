@@ -88,6 +88,8 @@ public:
     Material& material() { return material_; }
     /// The model, framed.
     ModelNode& model() { return *model_; }
+    /// The axis of the model that points up, as the scene was made with (OrbitCamera::up takes it).
+    UpAxis up() const { return up_; }
     /// The axes, placed like the model (hidden unless the display asks).
     AxesNode& axes() { return axes_; }
     /// The grid under the model (hidden unless the display asks).
@@ -105,6 +107,7 @@ private:
     DummyObject root_;
     SceneGraph graph_;
     Display display_;
+    UpAxis up_;
 };
 
 } // namespace kv248

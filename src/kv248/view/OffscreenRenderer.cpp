@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 
 #include "kv248/scene/SceneGraph.h"
+#include "kv248/view/ModelScene.h"
+#include "kv248/view/ModelView.h"
 #include "kv248/view/OrbitCamera.h"
 
 namespace kv248 {
@@ -56,6 +59,30 @@ Picture OffscreenRenderer::render(SceneGraph& graph, const OrbitCamera& camera)
     if (withAlpha_ && samples() > 0 && clear[3] == 0.0f)
         takeOutClearColour(picture, clear);
     return picture;
+}
+
+Picture OffscreenRenderer::render(ModelScene& scene, const ModelView& view)
+{
+    ModelScene::setUpGL(view.background);
+    return render(scene.graph(), view.camera(scene.up()));
+}
+
+bool OffscreenRenderer::showsSomething(const Picture& picture)
+{
+    GLfloat clear[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    int background[4];
+    for (int i = 0; i < 4; ++i)
+        background[i] = int(std::lround(clear[i] * 255.0f));
+    const std::size_t step = std::size_t(picture.channels);
+    const std::vector<std::uint8_t>& bytes = picture.bytes;
+    for (std::size_t i = 0; step > 0 && i + step <= bytes.size(); i += step) {
+        if (step == 4 ? bytes[i + 3] != 0
+                      : std::abs(bytes[i] - background[0]) > 1 || std::abs(bytes[i + 1] - background[1]) > 1
+                            || std::abs(bytes[i + 2] - background[2]) > 1)
+            return true;
+    }
+    return false;
 }
 
 } // namespace kv248

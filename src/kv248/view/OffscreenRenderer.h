@@ -9,6 +9,8 @@
 
 namespace kv248 {
 
+class ModelScene;
+struct ModelView;
 class OrbitCamera;
 class SceneGraph;
 
@@ -66,6 +68,15 @@ public:
     /// the scene needs (ModelScene::setUpGL, or the scene's own) is the
     /// caller's. Empty when the renderer is not valid.
     Picture render(SceneGraph& graph, const OrbitCamera& camera);
+    /// @brief Renders a model's scene as the tools picture it: the scene's GL
+    /// state on the view's background (ModelScene::setUpGL), then render()
+    /// through the view's camera for the scene's up axis.
+    Picture render(ModelScene& scene, const ModelView& view);
+
+    /// @brief True when some pixel differs from the current clear colour (in
+    /// a picture with alpha: has any alpha), that is when something was
+    /// drawn; needs the context that drew it current.
+    static bool showsSomething(const Picture& picture);
 
 private:
     HeadlessGLContext context_;
