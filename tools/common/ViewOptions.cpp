@@ -98,16 +98,6 @@ bool ViewOptions::turnedAxes(const std::string& path)
     return !(hasExtension(path, ".glb") || hasExtension(path, ".gltf"));
 }
 
-UpAxis ViewOptions::upFor(const std::string& path) const
-{
-    const bool gltf = hasExtension(path, ".glb") || hasExtension(path, ".gltf");
-    // A glTF file's axes are the model's; a 3DS file's are turned (x, z, −y).
-    UpAxis axis = gltf ? UpAxis(UpAxis::plusY) : UpAxis(UpAxis::plusZ);
-    if (!up.empty())
-        UpAxis::parse(up, axis);
-    return gltf ? axis : UpAxis::from3dsFile(axis);
-}
-
 namespace {
 
 // "R,G,B", each a finite number from 0 to 1.

@@ -8,6 +8,7 @@
 
 #include "kv248/math/Vec3.h"
 #include "kv248/view/ModelScene.h"
+#include "kv248/view/ModelView.h"
 #include "kv248/view/UpAxis.h"
 
 namespace CLI {
@@ -23,15 +24,15 @@ namespace kv248::tools {
 
 /// What kv248-view, kv248-snapshot and kv248-thumbnailer accept alike, so
 /// that a picture made headless matches what the window shows. The option
-/// names are f3d's where it has them.
-struct ViewOptions {
+/// names are f3d's where it has them. The angles, the up axis, the samples,
+/// the background and the display are the library's ModelView, as the
+/// options set them (--camera-azimuth-angle, --camera-elevation-angle from
+/// −90 to 90, --camera-view-angle, --samples, --up, --bg-color, and
+/// --edges, --wireframe, --axis, --grid, --bbox, --normals, --no-lighting,
+/// --no-textures); what only the tools take is here.
+struct ViewOptions : ModelView {
     /// Folders searched for maps after the model's own (--texture-path, repeatable).
     std::vector<std::string> texturePaths;
-    /// The camera's turn about the vertical axis, counter-clockwise seen
-    /// from above, in degrees (--camera-azimuth-angle).
-    double azimuth = 0.0;
-    /// The camera's rise, in degrees from -90 to 90 (--camera-elevation-angle).
-    double elevation = 20.0;
     /// The azimuth and the elevation were asked for: with a view given,
     /// those not asked for are 0, as f3d's are.
     bool azimuthGiven = false;
@@ -44,18 +45,6 @@ struct ViewOptions {
     std::optional<Vec3> cameraViewUp;
     /// The distance to the focal point divided by this (--camera-zoom-factor).
     double zoomFactor = 1.0;
-    /// The field of view across the shorter side, in degrees (--camera-view-angle).
-    double viewAngle = 60.0;
-    /// Samples a pixel for smooth edges (--samples; 0 for none).
-    int samples = 4;
-    /// The file's axis that points up (--up): empty for the format's own,
-    /// +Z for a 3DS file, +Y for glTF.
-    std::string up;
-    /// The background (--bg-color R,G,B, each 0 to 1).
-    Vec3 background = ModelScene::greyBackground;
-    /// What is shown beside the shaded model (--edges, --wireframe, --axis,
-    /// --grid, --bbox, --normals, --no-lighting, --no-textures).
-    ModelScene::Display display;
     /// The file's name and its place in the list over the picture (-n, --filename; the viewer's).
     bool fileNameShown = false;
 
@@ -87,9 +76,6 @@ struct ViewOptions {
     std::string displayArguments() const;
     /// True for a 3DS file (by its name), whose axes the reader turns.
     static bool turnedAxes(const std::string& path);
-    /// The axis of the model read from `path` that points up, in the
-    /// model's axes: --up as the file's axes give it, or the format's own.
-    UpAxis upFor(const std::string& path) const;
 };
 
 /// @brief The options that make `camera` again, in the axes `file`: the

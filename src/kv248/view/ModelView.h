@@ -22,9 +22,10 @@ class OrbitCamera;
 /// shaded model alone. The snapshot turns it by 29° (the 30th frame of its
 /// turning), the thumbnailer by 30°.
 struct ModelView {
-    /// The turn about the vertical axis, in degrees.
+    /// The camera's turn about the vertical axis, counter-clockwise seen
+    /// from above, in degrees, as f3d's azimuth.
     double azimuth = 0.0;
-    /// The tilt towards the camera, in degrees (the tools take −85 to 85).
+    /// The camera's rise, in degrees from −90 to 90.
     double elevation = 20.0;
     /// The field of view across the shorter side, in degrees.
     double viewAngle = 60.0;
