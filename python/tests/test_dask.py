@@ -17,13 +17,13 @@ EXAMPLES = os.path.join(ROOT, "python", "examples")
 sys.path.insert(0, EXAMPLES)
 import dask_render  # noqa: E402
 
-ENTRIES = 300
+ENTRIES = 2000
 WAIT = 240  # seconds: a generous bound on anything the cluster is waited for
 
 
 @pytest.fixture(scope="module")
 def folder(tmp_path_factory):
-    """A few hundred entries: the real models, linked again and again under new names."""
+    """Two thousand entries: the real models, linked again and again under new names."""
     models = gl117_models()
     try:
         models.append(shared("assimp/cube_with_diffuse_texture.3DS"))
@@ -34,7 +34,7 @@ def folder(tmp_path_factory):
     folder = tmp_path_factory.mktemp("models")
     for i in range(ENTRIES):
         model = models[i % len(models)]
-        os.symlink(model, folder / ("%03d-%s" % (i, os.path.basename(model))))
+        os.symlink(model, folder / ("%04d-%s" % (i, os.path.basename(model))))
     return str(folder)
 
 
