@@ -20,7 +20,7 @@ test_packages=(
   g++-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64
   f3d assimp-utils hyperfine gl-117-data strace
   doxygen
-  emscripten chromium
+  emscripten esbuild chromium
 )
 
 # The glTF validator and puppeteer-core (the pages' tests) come from npm; a machine whose Node.js already brings

@@ -21,10 +21,18 @@ namespace kv248::app {
 
 namespace {
 
-// The page's title is the window's.
+// The window's title goes where the page says (Module.onTitle: a viewer
+// embedded in another page leaves that page's title alone), else to the page's.
+EM_JS(void, showTitle, (const char* text), {
+    if (Module['onTitle'])
+        Module['onTitle'](UTF8ToString(text));
+    else
+        document.title = UTF8ToString(text);
+});
+
 void windowText(HWND, const char* text)
 {
-    emscripten_set_window_title(text);
+    showTitle(text);
 }
 
 // Emscripten's GLFW hands on the browser's wheel deltas as they come:

@@ -1,11 +1,5 @@
 #include "ViewOptions.h"
 
-#include <cmath>
-#include <cstdlib>
-
-#include <CLI/CLI.hpp>
-
-#include "ToolCli.h"
 #include "kv248/platform/PathNames.h"
 #include "kv248/view/OrbitCamera.h"
 
@@ -29,80 +23,6 @@ UpAxis ViewOptions::upFor(const std::string& path) const
     if (!up.empty())
         UpAxis::parse(up, axis);
     return gltf ? axis : UpAxis::from3dsFile(axis);
-}
-
-namespace {
-
-// "R,G,B", each a finite number from 0 to 1.
-bool parseColour(const std::string& text, Vec3& colour)
-{
-    float parts[3];
-    std::size_t from = 0;
-    for (int i = 0; i < 3; ++i) {
-        const std::size_t comma = text.find(',', from);
-        if ((comma == std::string::npos) != (i == 2))
-            return false;
-        const std::string part = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-        char* end = nullptr;
-        const double value = std::strtod(part.c_str(), &end);
-        if (part.empty() || end != part.c_str() + part.size() || !std::isfinite(value) || value < 0.0 || value > 1.0)
-            return false;
-        parts[i] = float(value);
-        from = comma + 1;
-    }
-    colour.set(parts[0], parts[1], parts[2]);
-    return true;
-}
-
-} // namespace
-
-void addViewOptions(CLI::App& app, ViewOptions& options, bool azimuth)
-{
-    oneValueEachTime(app.add_option("--texture-path", options.texturePaths,
-                                    "A folder where maps are looked for after the model's own (repeatable, one "
-                                    "folder each time; letter case ignored)"))
-        ->check(fileName());
-    if (azimuth)
-        app.add_option("--camera-azimuth-angle", options.azimuth,
-                       "The turn about the vertical axis, in degrees (default " + std::to_string(int(options.azimuth))
-                           + ")")
-            ->check(finiteNumber() & CLI::Range(-1.0e6, 1.0e6));
-    app.add_option("--camera-elevation-angle", options.elevation,
-                   "The view from above, in degrees, -85 to 85 (default 20)")
-        ->check(finiteNumber() & CLI::Range(-85.0, 85.0));
-    app.add_option("--samples", options.samples, "Samples a pixel, for smooth edges: 0 for none (default 4)")
-        ->check(finiteNumber() & CLI::Range(0, 16));
-    app.add_option("--up", options.up, "The file's axis that points up: +X, -X, +Y, -Y, +Z or -Z (default +Z for "
-                                       "3DS files, +Y for glTF)")
-        ->check(CLI::Validator(
-            [](std::string& value) -> std::string {
-                UpAxis axis;
-                return UpAxis::parse(value, axis) ? std::string() : "not an axis: " + value + " (want +X ... -Z)";
-            },
-            "AXIS"));
-    app.add_option_function<std::string>(
-           "--bg-color",
-           [&options](const std::string& value) { parseColour(value, options.background); },
-           "The background, R,G,B each 0 to 1 (default a mid grey on which black and white models show)")
-        ->check(CLI::Validator(
-            [](std::string& value) -> std::string {
-                Vec3 colour;
-                return parseColour(value, colour) ? std::string() : "not a colour: " + value + " (want R,G,B, each 0 to 1)";
-            },
-            "R,G,B"));
-    ModelScene::Display& display = options.display;
-    app.add_flag("-e,--edges", display.edges, "Show the faces' edges over them");
-    app.add_flag("--wireframe", display.wireframe, "Show the edges alone");
-    app.add_flag("-x,--axis", display.axes, "Show the axes at the model's origin");
-    app.add_flag("-g,--grid", display.grid, "Show a grid on the model's ground");
-    app.add_flag("--bbox", display.boundingBox, "Show the model's bounding box");
-    app.add_flag("--normals", display.normals, "Show the vertex normals");
-    app.add_flag_callback("--no-lighting", [&display] { display.lighting = false; },
-                          "Show colours and maps as they are, unlit");
-    app.add_flag_callback("--no-textures", [&display] { display.textures = false; }, "Show the colours, not the maps");
-    app.add_option("--camera-view-angle", options.viewAngle,
-                   "The field of view across the shorter side, in degrees, 1 to 179 (default 60)")
-        ->check(finiteNumber() & CLI::Range(1.0, 179.0));
 }
 
 } // namespace kv248::tools

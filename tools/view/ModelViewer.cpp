@@ -12,7 +12,7 @@
 #include "ModelFile.h"
 #include "Platform.h"
 #include "ShownModel.h"
-#include "ToolCli.h"
+#include "Report.h"
 #include "ViewState.h"
 #include "kv248/platform/PathNames.h"
 #include "kv248/scene/SceneGraph.h"

@@ -4,6 +4,7 @@
 // on disk, and hands their paths to kv248_open; what cannot be shown is said
 // on standard error, which the page shows as text.
 
+#include <GLFW/glfw3.h>
 #include <emscripten.h>
 
 #include <string>
@@ -34,6 +35,26 @@ void drawAgain()
 double nowSeconds()
 {
     return emscripten_get_now() / 1000.0;
+}
+
+// A number the page gave for the view (Module.viewOptions, checked there),
+// or `fallback` when it gave none.
+EM_JS(double, pageNumber, (const char* name, double fallback), {
+    var options = Module['viewOptions'] || {};
+    var value = options[UTF8ToString(name)];
+    return typeof value == 'number' && isFinite(value) ? value : fallback;
+});
+
+// The view the page asks for: kv248-view's options, the page's values in them.
+tools::ViewOptions pageViewOptions()
+{
+    tools::ViewOptions options;
+    options.azimuth = pageNumber("azimuth", options.azimuth);
+    options.elevation = pageNumber("elevation", options.elevation);
+    options.background.set(float(pageNumber("backgroundRed", options.background.x())),
+                           float(pageNumber("backgroundGreen", options.background.y())),
+                           float(pageNumber("backgroundBlue", options.background.z())));
+    return options;
 }
 
 } // namespace
@@ -94,6 +115,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kv248_set_turning(int turning)
     drawAgain();
 }
 
+/// Makes the picture `width` × `height` device pixels: the page's canvas
+/// follows its box and the device's pixel ratio, and the viewer frames the
+/// model for the new size as for a resized window.
+extern "C" EMSCRIPTEN_KEEPALIVE void kv248_resize(int width, int height)
+{
+    if (!app::hWnd || width < 1 || height < 1)
+        return;
+    glfwSetWindowSize(app::hWnd, width, height);
+    app::postMessage(app::Message{app::hWnd, app::WM_SIZE, 0, app::makeLParam(width, height)});
+    drawAgain();
+}
+
 /// Draws `count` frames of the model shown at once and returns the
 /// milliseconds one took on average: the C++ side of a frame, the GL calls
 /// included, for the performance report.
@@ -111,8 +144,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE double kv248_time_frames(int count)
 
 int main()
 {
-    tools::ViewOptions options;
+    static const tools::ViewOptions options = pageViewOptions();
     viewer = new tools::ModelViewer(program, options);
+    viewer->camera().turning = pageNumber("turning", 1.0) != 0.0;
     app::GlfwShellSettings settings;
     settings.programName = program;
     settings.title = "kv248-view";
@@ -122,7 +156,7 @@ int main()
     // Smooth edges, as kv248-view's window has them (WebGL's antialiasing).
     settings.samples = options.samples;
     settings.setupScene = [] {
-        ModelScene::setUpGL(tools::ViewOptions().background);
+        ModelScene::setUpGL(options.background);
         return 0;
     };
     settings.handleMessage = [](const app::Message& message) {
