@@ -167,11 +167,14 @@
     // An element given no height of its own gets the desktop window's shape.
     if (element.clientHeight === 0)
       element.style.aspectRatio = '4 / 3';
-    var canvas = document.createElement('canvas');
+    // The element's own canvas when it has one (a page may start its WebGL
+    // context before this script comes), else a new one.
+    var canvas = element.querySelector('canvas') || document.createElement('canvas');
     canvas.tabIndex = 0;
     canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
     canvas.addEventListener('mousedown', function () { canvas.focus(); });
-    element.insertBefore(canvas, element.firstChild);
+    if (canvas.parentNode !== element)
+      element.insertBefore(canvas, element.firstChild);
     var messages = options.messages;
     if (!messages) {
       messages = document.createElement('pre');
@@ -222,6 +225,12 @@
     }
 
     var read = readOptions(options);
+    // The picture made at its device pixels from the start.
+    var ratio = window.devicePixelRatio || 1;
+    if (canvas.clientWidth > 0 && canvas.clientHeight > 0) {
+      read.view.width = Math.round(canvas.clientWidth * ratio);
+      read.view.height = Math.round(canvas.clientHeight * ratio);
+    }
     // Each load gets a folder of its own, so that the maps the model names
     // are found beside it, as on disk, and no earlier load's files are
     // mistaken for them. `prefix` is what stands for the folder in what is said.
@@ -419,6 +428,18 @@
         openUrl(url, modelComing, started);
       return viewer;
     });
+
+    // The canvas's WebGL context made while the program downloads and
+    // compiles, not after (it is the longest step of a cold start): the
+    // program's GLFW finds it made. Its attributes are those GLFW asks for
+    // (smooth edges, depth, no alpha or stencil; the picture kept for reading back).
+    // (A canvas given a width, even its own, drops its picture and makes it again.)
+    if (canvas.width !== (read.view.width || 800))
+      canvas.width = read.view.width || 800;
+    if (canvas.height !== (read.view.height || 600))
+      canvas.height = read.view.height || 600;
+    canvas.getContext('webgl', { antialias: true, alpha: false, depth: true, stencil: false,
+      preserveDrawingBuffer: true });
 
     var viewer = { element: element, canvas: canvas, messages: messages, status: status, ready: ready,
       program: null, openFiles: openFiles, openUrl: function (address) { openUrl(address); } };

@@ -98,6 +98,8 @@ int runGlfwShell(const GlfwShellSettings& settings)
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_DEPTH_BITS, 16);
     glfwWindowHint(GLFW_ALPHA_BITS, 0);
+    // No stencil, as on the desktop: the browser's GLFW would ask WebGL for one.
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
     glfwWindowHint(GLFW_SAMPLES, settings.samples > 0 ? settings.samples : 0);
     hWnd = glfwCreateWindow(settings.width, settings.height, settings.title.c_str(), nullptr, nullptr);
     if (!hWnd) {

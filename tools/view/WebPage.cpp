@@ -15,7 +15,7 @@
 #include "ModelViewer.h"
 #include "Platform.h"
 #include "ShownModel.h"
-#include "kv248/model/ModelReader.h"
+#include "kv248/model/Model3dsFile.h"
 #include "kv248/view/ModelScene.h"
 
 namespace {
@@ -91,19 +91,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kv248_problem()
 }
 
 /// The map files the model at `path` names, one per line, as it names them:
-/// what a page that fetched the model fetches beside it. Empty for a model
-/// that cannot be read (its reason comes when it is opened).
+/// what a page that fetched the model fetches beside it. Only the file's
+/// chunks are walked (its meshes are prepared when it is opened), and every
+/// name a material gives, as the viewer tries each. Empty for a file that
+/// is no 3DS model (its reason comes when it is opened).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* kv248_maps_of(const char* path)
 {
     static std::string maps;
     maps.clear();
-    ReadModel model;
-    std::string error;
-    if (!path || !readModel(path, {}, model, error))
+    Model3dsFile file;
+    if (!path || !file.read(path))
         return "";
-    for (const auto& material : model.summary.materials)
-        if (!material.map.empty() && maps.find(material.map + "\n") == std::string::npos)
-            maps += material.map + "\n";
+    for (const auto& material : file.materials)
+        for (const std::string& map : material.textureNames)
+            if (!map.empty() && ("\n" + maps).find("\n" + map + "\n") == std::string::npos)
+                maps += map + "\n";
     return maps.c_str();
 }
 
@@ -151,8 +153,10 @@ int main()
     settings.programName = program;
     settings.title = "kv248-view";
     settings.className = "KV248View";
-    settings.width = 800;
-    settings.height = 600;
+    // The canvas's size from the start (the page measures it): a WebGL
+    // picture made again at another size costs its buffers again.
+    settings.width = int(pageNumber("width", 800));
+    settings.height = int(pageNumber("height", 600));
     // Smooth edges, as kv248-view's window has them (WebGL's antialiasing).
     settings.samples = options.samples;
     settings.setupScene = [] {
