@@ -120,6 +120,38 @@
     return false;
   }
 
+  // A 2D canvas keeps its pixels with alpha multiplied in, so the colour of
+  // a transparent texel is lost there (black, where the file says red). A
+  // picture with alpha is read back through WebGL instead, which uploads and
+  // reads it as the file holds it; one small context serves the page.
+  var exactContext;
+  function exactPixels(bitmap) {
+    if (exactContext === undefined)
+      exactContext = document.createElement('canvas').getContext('webgl', { antialias: false, depth: false });
+    var gl = exactContext;
+    if (!gl)
+      return null;
+    var texture = gl.createTexture();
+    gl.bindTexture(gl.TEXTURE_2D, texture);
+    gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+    gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
+    gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, bitmap);
+    var framebuffer = gl.createFramebuffer();
+    gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
+    gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture, 0);
+    var rgba = null;
+    if (gl.checkFramebufferStatus(gl.FRAMEBUFFER) === gl.FRAMEBUFFER_COMPLETE) {
+      // The first row uploaded is the framebuffer's first: the top row first, as a 2D canvas gives it.
+      rgba = new Uint8Array(bitmap.width * bitmap.height * 4);
+      gl.readPixels(0, 0, bitmap.width, bitmap.height, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+    }
+    gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+    gl.deleteFramebuffer(framebuffer);
+    gl.deleteTexture(texture);
+    return rgba;
+  }
+
   function decodePicture(bytes) {
     var kind = signatureOf(bytes);
     if (!kind || typeof createImageBitmap !== 'function')
@@ -131,7 +163,6 @@
         canvas.height = bitmap.height;
         var context = canvas.getContext('2d', { willReadFrequently: true });
         context.drawImage(bitmap, 0, 0);
-        bitmap.close();
         var rgba = context.getImageData(0, 0, canvas.width, canvas.height).data;
         var channels = 3;
         if (kind === 'png' && pngHasAlpha(bytes)) {
@@ -144,6 +175,9 @@
             }
           }
         }
+        if (channels === 4)
+          rgba = exactPixels(bitmap) || rgba;
+        bitmap.close();
         return { bytes: bytes, width: canvas.width, height: canvas.height, channels: channels, rgba: rgba };
       }, function () { return null; });
   }
@@ -353,15 +387,29 @@
       });
     }
 
-    // The canvas at device pixels: its box times the device's pixel ratio.
-    function fit(entry) {
+    // The canvas at device pixels: its box times the device's pixel ratio
+    // (the ratio the page sees, which is what a browser told to emulate
+    // another device changes; its device-pixel boxes it does not).
+    function fit() {
       if (!program)
         return;
-      var box = entry && entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-      var width = box ? box.inlineSize : Math.round(canvas.clientWidth * (window.devicePixelRatio || 1));
-      var height = box ? box.blockSize : Math.round(canvas.clientHeight * (window.devicePixelRatio || 1));
+      var ratio = window.devicePixelRatio || 1;
+      var width = Math.round(canvas.clientWidth * ratio);
+      var height = Math.round(canvas.clientHeight * ratio);
       if (width > 0 && height > 0 && (width !== canvas.width || height !== canvas.height))
         program._kv248_resize(width, height);
+    }
+    // A change of pixel ratio alone (a window moved to another screen, a zoom) resizes no box.
+    function followRatio() {
+      if (!window.matchMedia)
+        return;
+      var query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+      var changed = function () {
+        query.removeEventListener('change', changed);
+        fit();
+        followRatio();
+      };
+      query.addEventListener('change', changed);
     }
 
     // Keys reach the viewer whose picture has the focus, not every viewer
@@ -411,16 +459,11 @@
       program = made;
       viewer.program = made;
       read.problems.forEach(say);
-      if (typeof ResizeObserver === 'function') {
-        var observer = new ResizeObserver(function (entries) { fit(entries[0]); });
-        try {
-          observer.observe(canvas, { box: 'device-pixel-content-box' });
-        } catch (error) {
-          observer.observe(canvas);
-        }
-      }
-      window.addEventListener('resize', function () { fit(null); });
-      fit(null);
+      if (typeof ResizeObserver === 'function')
+        new ResizeObserver(fit).observe(canvas);
+      window.addEventListener('resize', fit);
+      followRatio();
+      fit();
       if (options.onReady)
         options.onReady(made);
       status.ready = true;

@@ -400,6 +400,41 @@ describe('kv248-view.html: the view the URL asks for', () => {
   });
 });
 
+describe('kv248-view.html: maps the browser decodes', () => {
+  let browser;
+  before(async () => { browser = await launch(); });
+  after(async () => { if (browser) await browser.close(); });
+
+  // Each picture dropped as the cube's map (the reader tells a picture by
+  // its bytes, not its name): the page draws what kv248-snapshot draws with
+  // its own decoders, alpha and grey and palettes and 16-bit channels alike.
+  const maps = ['rgb.png', 'rgba.png', 'grey.png', 'grey-alpha.png', 'indexed.png', 'interlaced.png', 'deep.png',
+    'quadrants.jpg', 'progressive.jpg', 'quad.gif', 'transparent.gif'];
+
+  it('draws each PNG, JPEG and GIF map as kv248-snapshot does', async () => {
+    const tab = await open(browser, 'kv248-view.html', '?turn=0');
+    await tab.waitForFunction(() => window.page && page.ready, { timeout: CONDITION_TIMEOUT });
+    for (const [index, map] of maps.entries()) {
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kv248-web-map-'));
+      fs.copyFileSync(path.join(data, CUBE), path.join(folder, CUBE));
+      fs.copyFileSync(path.join(process.env.KV248_WEB_MAPS, map), path.join(folder, CUBE_MAP));
+      await drop(tab, [path.join(folder, CUBE), path.join(folder, CUBE_MAP)]);
+      const state = await loaded(tab, index + 1);
+      assert.ok(state.shown, `${map}: ${state.messages}`);
+      assert.strictEqual(state.messages, '', map);
+      const page = await pixels(tab);
+      const desktop = await desktopPicture(tab, path.join(folder, CUBE), page.width, page.height);
+      const share = differingShare(page, desktop);
+      if (share > PICTURE_TOLERANCE)
+        await keepCanvas(tab, path.join(outputDir(), `viewer-map-${map}.png`));
+      assert.ok(share <= PICTURE_TOLERANCE, `${map}: ${(share * 100).toFixed(2)}% of the pixels differ from `
+        + 'kv248-snapshot\'s');
+    }
+    assert.deepStrictEqual(tab.errors, []);
+    await tab.close();
+  });
+});
+
 describe('kv248-view.html names what it cannot show as it was given', () => {
   let browser;
   before(async () => { browser = await launch(); });
