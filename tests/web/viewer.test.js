@@ -311,6 +311,8 @@ describe('kv248-view.html in windows of any size', () => {
     { width: 1280, height: 800, deviceScaleFactor: 2 },
     { width: 500, height: 400, deviceScaleFactor: 2 },
     { width: 1280, height: 800, deviceScaleFactor: 1 },
+    // Taller than wide: the field of view spans the width.
+    { width: 420, height: 760, deviceScaleFactor: 1 },
   ];
 
   it('fills its window at device pixels, without a horizontal scroll, the model framed', async () => {
@@ -333,7 +335,7 @@ describe('kv248-view.html in windows of any size', () => {
         `${name}: the model is not whole in the picture: ${JSON.stringify(box)}`);
       assert.ok(Math.abs((box.left + box.right) / 2 - 0.5) < 0.1 && Math.abs((box.top + box.bottom) / 2 - 0.5) < 0.1,
         `${name}: the model is not in the middle: ${JSON.stringify(box)}`);
-      if (window.deviceScaleFactor === 1 && window.width === 1280)
+      if (window.deviceScaleFactor === 1)
         await expectLikeDesktop(tab, `viewer-${name}`);
     }
     assert.deepStrictEqual(tab.errors, []);
