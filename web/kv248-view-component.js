@@ -449,7 +449,10 @@
         return null;
       },
       locateFile: function (file) { return new URL(file, scriptUrl).href; },
-      onAbort: function (what) { say('kv248-view stopped: ' + what); },
+      onAbort: function (what) {
+        window.addEventListener = addListener;
+        say('kv248-view stopped: ' + what);
+      },
       preRun: [focusedKeysOnly],
       // After main, which makes the viewer.
       postRun: [function () {
@@ -469,6 +472,11 @@
       status.ready = true;
       if (url)
         openUrl(url, modelComing, started);
+      return viewer;
+    }, function (error) {
+      // A program that could not start (no WebGL, no memory) leaves the page's listeners as they were.
+      window.addEventListener = addListener;
+      say('kv248-view: cannot start: ' + (error && error.message || error));
       return viewer;
     });
 
