@@ -316,7 +316,7 @@ def main():
         with open(os.path.join(a.work, "web.json")) as f:
             web = json.load(f)
     drop = statistics.median(web["dropToFirstFrame"]) if web.get("dropToFirstFrame") else None
-    table.row("gl-14 dropped on `kv248-view.html`: from the drop to its first frame drawn (800 × 600; the "
+    table.row("gl-14 dropped on `kv248-view.html`: from the drop to its first frame drawn (the picture filling a 1000 × 800 window; the "
               "next animation frame included)", drop, "desktop `Load` (model_bench)", t("Load/gl-14/kv248"),
               missing="not measured (--only web)")
     opened = statistics.median(web["open"]) if web.get("open") else None
