@@ -300,9 +300,30 @@ if section web; then
   if [ ! -f "$web_tree/kv248-view.wasm" ] || ! have node || ! have npm || [ ! -f "$gl14" ]; then
     say "no web rows: they need build-web/ built, node, npm and $gl14"
   else
+    # Each page's download gzipped: its .wasm, its .js and the page itself.
     for page in kv248-example kv248-view; do
-      echo "$page $(cat "$web_tree/$page.wasm" | gzip -9 | wc -c) $(cat "$web_tree/$page.js" | gzip -9 | wc -c)"
+      echo "$page $(gzip -9 < "$web_tree/$page.wasm" | wc -c) $(gzip -9 < "$web_tree/$page.js" | wc -c)" \
+        "$(gzip -9 < "$web_tree/$page.html" | wc -c)"
     done > "$work/web-sizes.txt"
+    # The peer: three.js's page on the same model (bench/web/threejs, pinned by
+    # its lock file), bundled and minified by esbuild, beside a copy of the
+    # viewer page and mar_rifle with its map, for first_picture.js.
+    peer="$work/web-threejs"
+    web_root="$work/web-root"
+    mkdir -p "$peer" "$web_root/threejs" "$web_root/models"
+    cp "$here/web/threejs/package.json" "$here/web/threejs/package-lock.json" "$here/web/threejs/viewer.js" "$peer/"
+    if npm ci --prefix "$peer" --no-audit --no-fund --loglevel=error > "$work/web-threejs-npm.log" 2>&1 &&
+      "$peer/node_modules/.bin/esbuild" "$peer/viewer.js" --bundle --minify --format=esm --log-level=warning \
+        --outfile="$web_root/threejs/viewer.js" >> "$work/web-threejs-npm.log" 2>&1; then
+      cp "$here/web/threejs/index.html" "$web_root/threejs/"
+      echo "threejs 0 $(gzip -9 < "$web_root/threejs/viewer.js" | wc -c) $(gzip -9 < "$web_root/threejs/index.html" | wc -c)" \
+        >> "$work/web-sizes.txt"
+    else
+      say "the three.js page could not be built (see $work/web-threejs-npm.log)"
+    fi
+    cp "$web_tree/kv248-view.html" "$web_tree/kv248-view.js" "$web_tree/kv248-view.wasm" "$web_root/"
+    rifle="$repo/../shared/models/assimp-nonbsd"
+    cp "$rifle/mar_rifle.3ds" "$rifle/m_rifl.bmp" "$web_root/models/" 2> /dev/null || say "no $rifle/mar_rifle.3ds"
     mkdir -p "$work/web-modules"
     cp "$repo/tests/web/package.json" "$repo/tests/web/package-lock.json" "$work/web-modules/"
     npm ci --prefix "$work/web-modules" --no-audit --no-fund --ignore-scripts --loglevel=error \
@@ -313,6 +334,14 @@ if section web; then
       node "$here/tools/web_page.js" "$gl14" "$runs" > "$work/web.json" 2> "$work/web.err" ||
       say "web_page.js failed (see $work/web.err)"
     python3 "$repo/tests/web/serve.py" stop "$work/web-server.json"
+    if [ -f "$web_root/threejs/viewer.js" ] && [ -f "$web_root/models/mar_rifle.3ds" ]; then
+      python3 "$repo/tests/web/serve.py" start "$web_root" "$work/web-root-server.json"
+      say "first_picture.js (mar_rifle from a cold start: kv248-view.html and three.js, $runs runs)"
+      NODE_PATH="$work/web-modules/node_modules" KV248_WEB_SERVER_STATE="$work/web-root-server.json" \
+        node "$here/web/first_picture.js" models/mar_rifle.3ds "$runs" > "$work/web-first.json" \
+        2> "$work/web-first.err" || say "first_picture.js failed (see $work/web-first.err)"
+      python3 "$repo/tests/web/serve.py" stop "$work/web-root-server.json"
+    fi
     # The desktop: the same file's Load in process, and a frame of it.
     program=$(find_program model_bench)
     if [ -n "$program" ]; then

@@ -303,26 +303,43 @@ def main():
 
     table.section("In a web page (build-web/, headless Chromium with SwiftShader)")
     sizes = {}
+    parts = {}
     for line in open(os.path.join(a.work, "web-sizes.txt")) if os.path.exists(
             os.path.join(a.work, "web-sizes.txt")) else []:
-        page, wasm, js = line.split()
-        sizes[page] = int(wasm) + int(js)
-    for page, target in (("kv248-view", 600), ("kv248-example", None)):
+        fields = [int(x) for x in line.split()[1:]]
+        sizes[line.split()[0]] = sum(fields)
+        parts[line.split()[0]] = fields
+    peer_kb = sizes["threejs"] / 1024 if "threejs" in sizes else None
+    for page in ("kv248-view", "kv248-example"):
         if page in sizes:
             kb = sizes[page] / 1024
-            table.text_row("`%s.html` download: .wasm and .js, gzipped" % page, "%.0f KB" % kb,
-                           "target %d KB" % target if target else "",
-                           "%.2f×" % (kb / target) if target else "")
-            if target:
-                checks.append(("`%s.html` download ÷ %d KB" % (page, target), kb / target, 1.0, ()))
+            wasm, js, html = (parts[page] + [0, 0, 0])[:3]
+            peer = page == "kv248-view" and peer_kb
+            table.text_row("`%s.html` download, gzipped (wasm %.0f KB, JS %.0f KB, page %.0f KB)"
+                           % (page, wasm / 1024, js / 1024, html / 1024), "%.0f KB" % kb,
+                           "three.js page %.0f KB" % peer_kb if peer else "",
+                           "%.2f×" % (kb / peer_kb) if peer else "")
+            if peer:
+                checks.append(("`%s.html` download ÷ the three.js page's" % page, kb / peer_kb, 1.0, ()))
         else:
             table.row("`%s.html` download" % page, None, missing="not measured (--only web)")
+    first = {}
+    if os.path.exists(os.path.join(a.work, "web-first.json")):
+        with open(os.path.join(a.work, "web-first.json")) as f:
+            first = json.load(f)
+    ours_first = statistics.median(first["kv248"]) if first.get("kv248") else None
+    peer_first = statistics.median(first["threejs"]) if first.get("threejs") else None
+    table.row("mar_rifle from a cold start to its first picture (`?model=`, a fresh browser context a run, "
+              "from the navigation's start)", ours_first, "three.js page (TDSLoader)", peer_first,
+              missing="not measured (--only web)")
+    if ours_first and peer_first:
+        checks.append(("`kv248-view.html` first picture ÷ the three.js page's", ours_first / peer_first, 1.0, ()))
     web = {}
     if os.path.exists(os.path.join(a.work, "web.json")):
         with open(os.path.join(a.work, "web.json")) as f:
             web = json.load(f)
     drop = statistics.median(web["dropToFirstFrame"]) if web.get("dropToFirstFrame") else None
-    table.row("gl-14 dropped on `kv248-view.html`: from the drop to its first frame drawn (800 × 600; the "
+    table.row("gl-14 dropped on `kv248-view.html`: from the drop to its first frame drawn (the picture filling a 1000 × 800 window; the "
               "next animation frame included)", drop, "desktop `Load` (model_bench)", t("Load/gl-14/kv248"),
               missing="not measured (--only web)")
     opened = statistics.median(web["open"]) if web.get("open") else None

@@ -31,6 +31,13 @@ target_include_directories(CLI11::CLI11 INTERFACE "${KV248_WEB_HOST_INCLUDE}")
 # kv248/platform/WebGL.h, put before every source of this build.
 add_compile_options(-include "${PROJECT_SOURCE_DIR}/src/kv248/platform/WebGL.h")
 
+# A page is downloaded before it shows anything: the smallest code, whole
+# program (link-time optimisation), unless a build type asks otherwise.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  add_compile_options(-Oz -flto)
+  add_link_options(-Oz -flto)
+endif()
+
 # Debian's emcc runs its JavaScript optimiser with the node installed here,
 # which finds the optimiser's modules only through NODE_PATH.
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
@@ -58,6 +65,8 @@ function(kv248_web_page target page)
     -sGL_UNSAFE_OPTS=0
     -sALLOW_MEMORY_GROWTH=1
     -sFORCE_FILESYSTEM=1
+    # Only a browser's page runs it; a small allocator does for a viewer's few large blocks.
+    -sENVIRONMENT=web -sMALLOC=emmalloc
     "-sEXPORTED_FUNCTIONS=${exports}"
     "-sEXPORTED_RUNTIME_METHODS=ccall,cwrap,FS,UTF8ToString")
   configure_file("${PROJECT_SOURCE_DIR}/web/${page}.html" "${PROJECT_BINARY_DIR}/${page}.html" COPYONLY)

@@ -20,7 +20,7 @@ test_packages=(
   g++-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64
   f3d assimp-utils hyperfine gl-117-data strace
   doxygen
-  emscripten chromium
+  emscripten esbuild chromium
   pybind11-dev python3-pybind11 python3-dev python3-venv python3-setuptools
   python3-numpy python3-pytest python3-dask python3-distributed
 )

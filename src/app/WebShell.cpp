@@ -23,10 +23,18 @@ namespace kv248::app {
 
 namespace {
 
-// The page's title is the window's.
+// The window's title goes where the page says (Module.onTitle: a viewer
+// embedded in another page leaves that page's title alone), else to the page's.
+EM_JS(void, showTitle, (const char* text), {
+    if (Module['onTitle'])
+        Module['onTitle'](UTF8ToString(text));
+    else
+        document.title = UTF8ToString(text);
+});
+
 void windowText(HWND, const char* text)
 {
-    emscripten_set_window_title(text);
+    showTitle(text);
 }
 
 // Emscripten's GLFW hands on the browser's wheel deltas as they come:
@@ -104,6 +112,8 @@ int runGlfwShell(const GlfwShellSettings& settings)
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_DEPTH_BITS, 16);
     glfwWindowHint(GLFW_ALPHA_BITS, 0);
+    // No stencil, as on the desktop: the browser's GLFW would ask WebGL for one.
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
     glfwWindowHint(GLFW_SAMPLES, settings.samples > 0 ? settings.samples : 0);
     hWnd = glfwCreateWindow(settings.width, settings.height, settings.title.c_str(), nullptr, nullptr);
     if (!hWnd) {

@@ -33,8 +33,10 @@ async function launch() {
 }
 
 // Opens a page and keeps what it says: its errors fail the test that reads them.
-async function open(browser, page, query = '') {
+async function open(browser, page, query = '', viewport = null) {
   const tab = await browser.newPage();
+  if (viewport)
+    await tab.setViewport(viewport);
   tab.errors = [];
   tab.on('pageerror', (error) => tab.errors.push(String(error && error.message || error)));
   await tab.goto(serverUrl(page) + query, { waitUntil: 'load', timeout: LOAD_TIMEOUT });

@@ -41,12 +41,6 @@ std::string exitCodesHelp()
     return "Exit codes: 0 done; 1 could not render or write; 2 bad arguments or input.\n";
 }
 
-void report(const std::string& program, const std::string& message)
-{
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
-    std::fflush(stderr);
-}
-
 ToolCli::ToolCli(std::string program, const std::string& description, const std::string& footer)
     : program_(std::move(program)), app_(description, program_)
 {

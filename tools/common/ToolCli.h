@@ -7,6 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "Report.h"
+
 namespace kv248::tools {
 
 class SettingsFile;
@@ -21,8 +23,6 @@ enum ExitCode : int {
 /// The lines --help ends with, naming the exit codes.
 std::string exitCodesHelp();
 
-/// Writes "program: message" as one line on standard error.
-void report(const std::string& program, const std::string& message);
 
 /// A tool's command line: a CLI11 App that takes --opt=value and --opt value,
 /// `--` before names starting with a dash, -h/--help and --version, and ends

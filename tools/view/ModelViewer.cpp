@@ -11,7 +11,7 @@
 #include "ModelFile.h"
 #include "Platform.h"
 #include "ShownModel.h"
-#include "ToolCli.h"
+#include "Report.h"
 #include "kv248/platform/PathNames.h"
 #include "kv248/scene/SceneGraph.h"
 #include "kv248/texture/Picture.h"

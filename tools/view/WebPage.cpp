@@ -4,6 +4,7 @@
 // on disk, and hands their paths to kv248_open; what cannot be shown is said
 // on standard error, which the page shows as text.
 
+#include <GLFW/glfw3.h>
 #include <emscripten.h>
 
 #include <string>
@@ -14,7 +15,7 @@
 #include "ModelViewer.h"
 #include "Platform.h"
 #include "ShownModel.h"
-#include "kv248/model/ModelReader.h"
+#include "kv248/model/Model3dsFile.h"
 #include "kv248/view/ModelScene.h"
 
 namespace {
@@ -34,6 +35,26 @@ void drawAgain()
 double nowSeconds()
 {
     return emscripten_get_now() / 1000.0;
+}
+
+// A number the page gave for the view (Module.viewOptions, checked there),
+// or `fallback` when it gave none.
+EM_JS(double, pageNumber, (const char* name, double fallback), {
+    var options = Module['viewOptions'] || {};
+    var value = options[UTF8ToString(name)];
+    return typeof value == 'number' && isFinite(value) ? value : fallback;
+});
+
+// The view the page asks for: kv248-view's options, the page's values in them.
+tools::ViewOptions pageViewOptions()
+{
+    tools::ViewOptions options;
+    options.azimuth = pageNumber("azimuth", options.azimuth);
+    options.elevation = pageNumber("elevation", options.elevation);
+    options.background.set(float(pageNumber("backgroundRed", options.background.x())),
+                           float(pageNumber("backgroundGreen", options.background.y())),
+                           float(pageNumber("backgroundBlue", options.background.z())));
+    return options;
 }
 
 } // namespace
@@ -70,19 +91,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kv248_problem()
 }
 
 /// The map files the model at `path` names, one per line, as it names them:
-/// what a page that fetched the model fetches beside it. Empty for a model
-/// that cannot be read (its reason comes when it is opened).
+/// what a page that fetched the model fetches beside it. Only the file's
+/// chunks are walked (its meshes are prepared when it is opened), and every
+/// name a material gives, as the viewer tries each. Empty for a file that
+/// is no 3DS model (its reason comes when it is opened).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* kv248_maps_of(const char* path)
 {
     static std::string maps;
     maps.clear();
-    ReadModel model;
-    std::string error;
-    if (!path || !readModel(path, {}, model, error))
+    Model3dsFile file;
+    if (!path || !file.read(path))
         return "";
-    for (const auto& material : model.summary.materials)
-        if (!material.map.empty() && maps.find(material.map + "\n") == std::string::npos)
-            maps += material.map + "\n";
+    for (const auto& material : file.materials)
+        for (const std::string& map : material.textureNames)
+            if (!map.empty() && ("\n" + maps).find("\n" + map + "\n") == std::string::npos)
+                maps += map + "\n";
     return maps.c_str();
 }
 
@@ -91,6 +114,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kv248_set_turning(int turning)
 {
     if (viewer)
         viewer->camera().turning = turning != 0;
+    drawAgain();
+}
+
+/// Makes the picture `width` × `height` device pixels: the page's canvas
+/// follows its box and the device's pixel ratio, and the viewer frames the
+/// model for the new size as for a resized window.
+extern "C" EMSCRIPTEN_KEEPALIVE void kv248_resize(int width, int height)
+{
+    if (!app::hWnd || width < 1 || height < 1)
+        return;
+    glfwSetWindowSize(app::hWnd, width, height);
+    app::postMessage(app::Message{app::hWnd, app::WM_SIZE, 0, app::makeLParam(width, height)});
     drawAgain();
 }
 
@@ -111,18 +146,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE double kv248_time_frames(int count)
 
 int main()
 {
-    tools::ViewOptions options;
+    static const tools::ViewOptions options = pageViewOptions();
     viewer = new tools::ModelViewer(program, options);
+    viewer->camera().turning = pageNumber("turning", 1.0) != 0.0;
     app::GlfwShellSettings settings;
     settings.programName = program;
     settings.title = "kv248-view";
     settings.className = "KV248View";
-    settings.width = 800;
-    settings.height = 600;
+    // The canvas's size from the start (the page measures it): a WebGL
+    // picture made again at another size costs its buffers again.
+    settings.width = int(pageNumber("width", 800));
+    settings.height = int(pageNumber("height", 600));
     // Smooth edges, as kv248-view's window has them (WebGL's antialiasing).
     settings.samples = options.samples;
     settings.setupScene = [](app::ShellWindow&) {
-        ModelScene::setUpGL(tools::ViewOptions().background);
+        ModelScene::setUpGL(options.background);
         return 0;
     };
     settings.handleMessage = [](app::ShellWindow&, const app::Message& message) {

@@ -1,7 +1,8 @@
 #include "kv248/scene/DummyObject.h"
 
-#include <iostream>
 #include <utility>
+
+#include "kv248/platform/ConsoleLines.h"
 
 namespace kv248 {
 
@@ -15,7 +16,7 @@ void DummyObject::render(float)
 
 void DummyObject::update(float)
 {
-    std::cout << "Updating [" << name << "] scene object " << std::endl;
+    detail::writeOutputLine("Updating [" + name + "] scene object ");
 }
 
 } // namespace kv248

@@ -1,6 +1,6 @@
 #include "kv248/scene/LOD.h"
 
-#include <iostream>
+#include "kv248/platform/ConsoleLines.h"
 
 namespace kv248 {
 
@@ -12,7 +12,7 @@ void LOD::render(float value)
 
 void LOD::update(float value)
 {
-    std::cout << "Updating a LOD " << std::endl;
+    detail::writeOutputLine("Updating a LOD ");
     if (currentChild != nullptr)
         currentChild->update(value);
 }

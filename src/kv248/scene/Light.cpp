@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include <iostream>
+#include "kv248/platform/ConsoleLines.h"
 
 namespace kv248 {
 
@@ -30,7 +30,7 @@ void Light::render(float)
 
 void Light::update(float)
 {
-    std::cout << "Updating a Light " << std::endl;
+    detail::writeOutputLine("Updating a Light ");
 }
 
 void Light::setAmbient(Vec4 ambient)

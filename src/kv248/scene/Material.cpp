@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include <iostream>
+#include "kv248/platform/ConsoleLines.h"
 
 namespace kv248 {
 
@@ -26,7 +26,7 @@ void Material::render(float)
 
 void Material::update(float)
 {
-    std::cout << "Updating a Material " << std::endl;
+    detail::writeOutputLine("Updating a Material ");
 }
 
 void Material::setAmbient(Vec4 ambient)

@@ -1,6 +1,6 @@
 #include "kv248/scene/Model.h"
 
-#include <iostream>
+#include "kv248/platform/ConsoleLines.h"
 
 namespace kv248 {
 
@@ -19,7 +19,7 @@ void Model::render(float)
 
 void Model::update(float)
 {
-    std::cout << "Updating a Model " << std::endl;
+    detail::writeOutputLine("Updating a Model ");
 }
 
 Model_3DS* Model::getModel()

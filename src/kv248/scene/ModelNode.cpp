@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 #include <map>
 #include <utility>
 
 #include "kv248/model/ModelReader.h"
+#include "kv248/platform/ConsoleLines.h"
 #include "kv248/texture/GLTexture.h"
 #include "kv248/texture/Picture.h"
 
@@ -19,7 +19,6 @@
 namespace kv248 {
 
 namespace {
-
 
 // Rec. 601 weights: how light a colour looks.
 float luminance(float r, float g, float b)
@@ -112,7 +111,7 @@ ModelNode::~ModelNode()
 
 void ModelNode::update(float)
 {
-    std::cout << "Updating a Model " << std::endl;
+    detail::writeOutputLine("Updating a Model ");
 }
 
 void ModelNode::render(float)

@@ -3,8 +3,8 @@
 #include <GL/gl.h>
 
 #include <cmath>
-#include <iostream>
 
+#include "kv248/platform/ConsoleLines.h"
 #include "kv248/scene/Material.h"
 #include "kv248/texture/Texture.h"
 
@@ -112,7 +112,7 @@ void Primitive::render(float value)
 
 void Primitive::update(float)
 {
-    std::cout << "Updating a Primitive " << std::endl;
+    detail::writeOutputLine("Updating a Primitive ");
 }
 
 Material* Primitive::getMaterial()

@@ -1,9 +1,9 @@
 #include "kv248/scene/SceneGraph.h"
 
 #include <cstddef>
-#include <iostream>
 #include <vector>
 
+#include "kv248/platform/ConsoleLines.h"
 #include "kv248/scene/SceneObject.h"
 
 namespace kv248 {
@@ -12,7 +12,7 @@ namespace {
 
 void reportMissingNode()
 {
-    std::cerr << "Attempt update of object not on the scene graph.";
+    detail::writeError("Attempt update of object not on the scene graph.");
 }
 
 // The child lists are read by index on every step, so the walk stays within

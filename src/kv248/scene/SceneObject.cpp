@@ -1,6 +1,6 @@
 #include "kv248/scene/SceneObject.h"
 
-#include <iostream>
+#include "kv248/platform/ConsoleLines.h"
 
 namespace kv248 {
 
@@ -21,7 +21,7 @@ void SceneObject::postRender(float)
 void SceneObject::addChild(SceneObject* child)
 {
     if (child == nullptr) {
-        std::cerr << "Attempt to add invalid child to scene graph.";
+        detail::writeError("Attempt to add invalid child to scene graph.");
         return;
     }
     child->setParent(this);

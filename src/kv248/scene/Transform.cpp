@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include <iostream>
+#include "kv248/platform/ConsoleLines.h"
 
 namespace kv248 {
 
@@ -18,7 +18,7 @@ void Transform::render(float)
 
 void Transform::update(float)
 {
-    std::cout << "Updating a Transform " << std::endl;
+    detail::writeOutputLine("Updating a Transform ");
 }
 
 void Transform::postRender(float)

@@ -22,7 +22,11 @@ ImagePixels readImageFile(ByteSource&, std::uint64_t) { return ImagePixels(); }
 #include <jerror.h>
 #include <png.h>
 #endif
+#ifdef KV248_MAPS_BY_BROWSER
+#include <emscripten.h>
+#else
 #include <stb/stb_image.h>
+#endif
 
 namespace kv248::detail {
 
@@ -286,6 +290,68 @@ ImagePixels readWithLibpng(ByteSource& source, std::uint64_t limit)
 
 #endif
 
+#ifdef KV248_MAPS_BY_BROWSER
+// --- PNG, JPEG and GIF decoded by the browser --------------------------------
+// The page decodes every picture it is given before the model is opened
+// (createImageBitmap, asynchronous, as a browser decodes) and keeps the
+// pixels by the file's bytes; here the bytes find their pixels again. A
+// picture the page did not decode, or could not, loads nothing.
+
+// The decoded picture of these bytes: its sides and 3 or 4 channels, or 0.
+EM_JS(int, browserPictureSize, (const unsigned char* bytes, double count, int* sides), {
+    var found = Module['findPicture'] && Module['findPicture'](HEAPU8.subarray(bytes, bytes + count));
+    if (!found)
+        return 0;
+    HEAP32[sides >> 2] = found.width;
+    HEAP32[(sides >> 2) + 1] = found.height;
+    return found.channels;
+});
+
+// Copies that picture into `out`, the bottom row first, `channels` a pixel.
+EM_JS(void, browserPictureCopy, (const unsigned char* bytes, double count, unsigned char* out, int channels), {
+    var found = Module['findPicture'](HEAPU8.subarray(bytes, bytes + count));
+    var rgba = found.rgba;
+    var width = found.width;
+    var height = found.height;
+    var at = out;
+    for (var row = height - 1; row >= 0; --row) {
+        var from = row * width * 4;
+        for (var x = 0; x < width; ++x, from += 4) {
+            HEAPU8[at++] = rgba[from];
+            HEAPU8[at++] = rgba[from + 1];
+            HEAPU8[at++] = rgba[from + 2];
+            if (channels == 4)
+                HEAPU8[at++] = rgba[from + 3];
+        }
+    }
+});
+
+ImagePixels readWithBrowser(ByteSource& source, std::uint64_t limit)
+{
+    ImagePixels result;
+    const std::uint64_t size = source.size();
+    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size]);
+    if (!bytes || source.readAt(0, bytes.get(), size) != size)
+        return result;
+    int sides[2] = {0, 0};
+    const int channels = browserPictureSize(bytes.get(), double(size), sides);
+    if (channels != 3 && channels != 4)
+        return result;
+    if (!acceptableSize(sides[0], sides[1], channels, size, limit, result.overLimit))
+        return result;
+    PixelArray pixels = allocateRows(std::size_t(sides[0]) * std::size_t(channels), sides[1]);
+    if (!pixels)
+        return result;
+    browserPictureCopy(bytes.get(), double(size), pixels.get(), channels);
+    result.loaded = true;
+    result.width = sides[0];
+    result.height = sides[1];
+    result.channels = channels;
+    result.pixels = std::move(pixels);
+    return result;
+}
+
+#else
 // --- GIF through stb_image --------------------------------------------------
 
 // stb_image reads through these callbacks from a cursor over the source.
@@ -367,6 +433,8 @@ ImagePixels readWithStb(ByteSource& source, std::uint64_t limit)
     result.pixels = std::move(pixels);
     return result;
 }
+
+#endif
 
 #ifndef KV248_MAPS_BY_STB
 // --- JPEG through libjpeg ---------------------------------------------------
@@ -525,7 +593,12 @@ ImagePixels readWithLibjpeg(ByteSource& source, std::uint64_t limit)
 ImagePixels readImageFile(ByteSource& source, std::uint64_t maxPictureBytes)
 {
     switch (formatOf(source)) {
-#ifdef KV248_MAPS_BY_STB
+#if defined(KV248_MAPS_BY_BROWSER)
+    // The page's browser decodes all three: the wasm carries no decoder.
+    case Format::png:
+    case Format::gif:
+    case Format::jpeg: return readWithBrowser(source, maxPictureBytes);
+#elif defined(KV248_MAPS_BY_STB)
     // The web build has no libpng or libjpeg: stb_image decodes all three.
     case Format::png:
     case Format::gif:
