@@ -258,6 +258,9 @@ std::vector<std::string> spellings(const std::string& base, int count)
 
 TEST_P(Model3dsLargeMaps, keepWhatTheAllowanceHolds)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the maps are JPEG files, which the Windows build does not read";
+#endif
     const LargeMapsCase& c = GetParam();
     std::vector<std::vector<std::string>> names;
     std::int64_t mapBytes = 0;
