@@ -10,7 +10,6 @@ come from e2e_fixtures.py beside this file.
 Usage: batch_e2e.py CASE --snapshot PATH --convert PATH --shared-models DIR --tools-data DIR
 """
 
-import argparse
 import glob
 import os
 import pty
@@ -35,11 +34,7 @@ PROGRESS = re.compile(r"\[(\d+)/(\d+)\] [0-9.]+/s")
 
 
 def run(command, env=None):
-    try:
-        return subprocess.run(command, env=env or without_display(), stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=BATCH_WAIT)
-    except subprocess.TimeoutExpired:
-        raise Failure("%s did not end" % " ".join(command))
+    return tools.run_for_failure(command, env, timeout=BATCH_WAIT)
 
 
 def chunk(ident, payload):
@@ -68,8 +63,7 @@ class Paths:
         self.shared_models = arguments.shared_models
         self.test_models = os.path.normpath(
             os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "data", "3ds"))
-        self.shared = sorted(f for f in glob.glob(os.path.join(arguments.shared_models, "**", "*"), recursive=True)
-                             if f.lower().endswith(".3ds") and not f.endswith("wrong.3ds"))
+        self.shared = tools.shared_3ds_models(arguments.shared_models)
         if not self.shared:
             raise Skip("no models in " + arguments.shared_models)
 
@@ -627,22 +621,7 @@ def batch_every_shard_refuses_a_batch_without_a_model(paths):
 
 
 # batch_jobs_must_be_a_whole_number_from_one is batch.jobsMustBeAWholeNumberFromOne.
-CASES = {}
-for _name, _function in list(globals().items()):
-    if _name.startswith("batch_") and callable(_function):
-        CASES["batch." + tools.harness.camel_case(_name[len("batch_"):])] = _function
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--snapshot", required=True)
-    parser.add_argument("--convert", default="none")
-    parser.add_argument("--shared-models", required=True)
-    parser.add_argument("--tools-data", required=True)
-    arguments = parser.parse_args()
-    return tools.run_case(arguments.case, lambda: CASES[arguments.case](Paths(arguments)))
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(tools.main(globals(), {"batch_": "batch"},
+                        {"--snapshot": None, "--convert": "none", "--shared-models": None, "--tools-data": None},
+                        paths=Paths))
