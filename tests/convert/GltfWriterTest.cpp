@@ -124,19 +124,22 @@ const PreparedModel::Material* materialNamed(const PreparedModel& model, const s
     return nullptr;
 }
 
+// A form of the model's files: its name, the file written, and what its
+// folder holds afterwards.
+struct FormRow {
+    const char* name;
+    GltfForm form;
+    const char* file;
+    std::vector<std::string> files;
+};
+
 TEST(GltfWriterTest, aPreparedModelReadsBackAsItWasWrittenInEitherForm)
 {
-    struct Row {
-        const char* name;
-        GltfForm form;
-        const char* file;
-        std::vector<std::string> files;
-    };
-    const Row rows[] = {
+    const FormRow rows[] = {
         {"glb", GltfForm::binary, "out.glb", {"maps", "out.glb"}},
         {"gltf", GltfForm::text, "out.gltf", {"maps", "out.bin", "out.gltf", "out_paint.png", "out_wood.png"}},
     };
-    for (const Row& row : rows) {
+    for (const FormRow& row : rows) {
         SCOPED_TRACE(row.name);
         TempDir dir;
         const TwoSquares squares(dir);
@@ -256,39 +259,24 @@ TEST(GltfWriterTest, aDiskThatFillsUpIsReportedInTheSystemsWordsAtEveryLevel)
     for (int i = 0; i < 8; ++i)
         model.meshes.push_back(square("square" + std::to_string(i), i % 2, float(i)));
     const std::string noSpace = std::strerror(ENOSPC);
-    struct Row {
-        const char* name;
-        GltfForm form;
-        const char* file;
-        std::vector<std::string> files;
-    };
-    const Row rows[] = {
+    const FormRow rows[] = {
         {"glb", GltfForm::binary, "out.glb", {"filler", "out.glb"}},
         {"gltf", GltfForm::text, "out.gltf", {"filler", "out.bin", "out.gltf", "out_tile.png", "out_wood.png"}},
     };
-    for (const Row& row : rows) {
+    for (const FormRow& row : rows) {
         SCOPED_TRACE(row.name);
-        bool wrote = false;
-        bool failed = false;
-        for (std::size_t filled = 0; filled <= 64 * 1024; filled += 4096) {
-            SCOPED_TRACE("filled " + std::to_string(filled));
-            disk.empty();
-            disk.fill(filled);
-            GltfWriter writer;
-            writer.form = row.form;
-            std::string error;
-            if (writer.write(model, disk.file(row.file), error)) {
-                wrote = true;
-                EXPECT_EQ(disk.names(), row.files);
-            } else {
-                failed = true;
+        disk.writeAtEveryLevel(
+            row.files,
+            [&](std::string& error) {
+                GltfWriter writer;
+                writer.form = row.form;
+                return writer.write(model, disk.file(row.file), error);
+            },
+            [&](const std::string& error) {
                 EXPECT_EQ(error.compare(0, 13, "cannot write "), 0) << error;
                 EXPECT_GE(error.size(), noSpace.size());
                 EXPECT_EQ(error.substr(error.size() - noSpace.size() - 2), ": " + noSpace) << error;
-                EXPECT_EQ(disk.names(), std::vector<std::string>{"filler"}) << "no temporary left";
-            }
-        }
-        EXPECT_TRUE(wrote && failed) << "the levels reach from room enough to none";
+            });
     }
 }
 

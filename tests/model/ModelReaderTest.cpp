@@ -184,6 +184,52 @@ TEST(ModelReaderFormat, whatGivesNoModelIsOneLineThatSaysWhy)
     EXPECT_EQ(error, nothing + ": no triangles to convert (not a 3DS file, or no mesh in it)");
 }
 
+TEST(ModelReaderFormat, aFailedReadLeavesItsFormatAndWhatItSpentAndNothingElse)
+{
+    struct Row {
+        const char* name;
+        const char* file;
+        Bytes bytes;
+        ModelFormat format;
+    };
+    const std::string noMesh = R"({"asset": {"version": "2.0"}})";
+    const Row rows[] = {
+        // The reader makes a model, which has no triangle to show.
+        {"threeDsWithoutFaces", "points.3ds", modelFile({object("points", {triMesh({vertexList(kTriangle)})})}),
+         ModelFormat::threeDs},
+        {"gltfWithoutMesh", "scene.gltf", Bytes(noMesh.begin(), noMesh.end()), ModelFormat::gltf},
+    };
+    const Bytes good = mappedTriangle({material({materialName("m")})}, "m");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string path = dir.write(row.file, row.bytes);
+        const std::string goodPath = dir.write("good.3ds", good);
+        // A model that held a read one before: none of it stays.
+        ReadModel fromFile;
+        ReadModel fromMemory;
+        std::string error;
+        ASSERT_TRUE(readModel(goodPath, {}, fromFile, error)) << error;
+        ASSERT_TRUE(readModel(good.data(), good.size(), dir.path().string() + "/", {}, "good.3ds", fromMemory, error))
+            << error;
+        EXPECT_FALSE(readModel(path, {}, fromFile, error));
+        EXPECT_FALSE(
+            readModel(row.bytes.data(), row.bytes.size(), dir.path().string() + "/", {}, row.file, fromMemory, error));
+        for (const ReadModel* model : {&fromFile, &fromMemory}) {
+            SCOPED_TRACE(model == &fromFile ? "from the file" : "from memory");
+            EXPECT_EQ(model->format, row.format);
+            EXPECT_TRUE(model->prepared.meshes.empty());
+            EXPECT_TRUE(model->prepared.warnings.empty());
+            EXPECT_TRUE(model->summary.objects.empty());
+            EXPECT_EQ(model->summary.triangles, 0);
+            const bool gltfRead = row.format == ModelFormat::gltf && readsGltf();
+            if (row.format == ModelFormat::threeDs || gltfRead) {
+                EXPECT_EQ(model->budget.bytesRead(), row.bytes.size());
+            }
+        }
+    }
+}
+
 // --- Maps: decoded once per file, found only beside the model ------------------------------------
 
 TEST(ModelReaderMaps, oneFileUnderManyNamesIsDecodedOnce)

@@ -87,23 +87,9 @@ TEST(FullDiskTest, aDiskThatFillsUpIsReportedInTheSystemsWordsAtEveryLevel)
         GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.why();
     for (const Writer& writer : writers()) {
         SCOPED_TRACE(writer.name);
-        bool wrote = false;
-        bool failed = false;
-        for (std::size_t filled = 0; filled <= 64 * 1024; filled += 4096) {
-            SCOPED_TRACE("filled " + std::to_string(filled));
-            disk.empty();
-            disk.fill(filled);
-            std::string error;
-            if (writer.write(disk.file("out.png"), error)) {
-                wrote = true;
-                EXPECT_EQ(disk.names(), (std::vector<std::string>{"filler", "out.png"}));
-            } else {
-                failed = true;
-                EXPECT_EQ(error, noSpace);
-                EXPECT_EQ(disk.names(), std::vector<std::string>{"filler"}) << "no temporary left";
-            }
-        }
-        EXPECT_TRUE(wrote && failed) << "the levels reach from room enough to none";
+        disk.writeAtEveryLevel(
+            {"filler", "out.png"}, [&](std::string& error) { return writer.write(disk.file("out.png"), error); },
+            [](const std::string& error) { EXPECT_EQ(error, noSpace); });
     }
 }
 

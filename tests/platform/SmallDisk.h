@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace kv248::test {
 
 /// @brief A tmpfs of `kibibytes` mounted on a fresh directory, unmounted and
@@ -31,6 +33,7 @@ public:
             return;
         }
         path_ = pattern;
+        bytes_ = std::size_t(kibibytes) * 1024;
         const std::string options = "size=" + std::to_string(kibibytes) + "k,mode=0755";
         if (::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0)
             mounted_ = true;
@@ -82,8 +85,39 @@ public:
         return found;
     }
 
+    /// @brief Fills the disk to each level in turn, a page apart, from
+    /// empty to full, so that every step of a write meets the end of the
+    /// space somewhere, and runs `write` at each: true when it wrote, else
+    /// false with its reason in its argument.
+    ///
+    /// A write that is done must leave `written` (the filler among them);
+    /// one that fails, the filler alone, its reason handed to `expectReason`.
+    /// Both must happen somewhere: the levels reach from room enough to none.
+    template <typename Write, typename ExpectReason>
+    void writeAtEveryLevel(const std::vector<std::string>& written, Write write, ExpectReason expectReason) const
+    {
+        bool wrote = false;
+        bool failed = false;
+        for (std::size_t filled = 0; filled <= bytes_; filled += 4096) {
+            SCOPED_TRACE("filled " + std::to_string(filled));
+            empty();
+            fill(filled);
+            std::string error;
+            if (write(error)) {
+                wrote = true;
+                EXPECT_EQ(names(), written);
+            } else {
+                failed = true;
+                expectReason(error);
+                EXPECT_EQ(names(), std::vector<std::string>{"filler"}) << "no temporary left";
+            }
+        }
+        EXPECT_TRUE(wrote && failed) << "the levels reach from room enough to none";
+    }
+
 private:
     std::string path_;
+    std::size_t bytes_ = 0;
     std::string why_;
     bool mounted_ = false;
 };

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ModelFile.h"
+
 namespace kv248::tools {
 namespace {
 
@@ -77,6 +79,41 @@ TEST(BatchShardTest, sharesPartitionTheBatchRoundRobin)
                 EXPECT_EQ(takenBy[entry], int(entry % count)) << "entry " << entry;
             EXPECT_LE(largest - std::min(smallest, largest), 1u);
         }
+    }
+}
+
+// What a share says of the names that give no model: its own entries'
+// while the batch holds a model somewhere, every one when it holds none, so
+// that every share refuses such a batch with the same lines.
+TEST(BatchShardTest, aShareSaysItsOwnProblemsUnlessTheBatchHoldsNoModel)
+{
+    const BatchEntry model{"a.3ds", "", ""};
+    const auto missing = [](const char* name) { return BatchEntry{"", name, std::string(name) + ": no such file"}; };
+    const std::vector<BatchEntry> mixed = {missing("x"), model, missing("y"), missing("z")};
+    const std::vector<BatchEntry> none = {missing("x"), missing("y"), missing("z")};
+    struct Row {
+        const char* name;
+        std::vector<BatchEntry> entries;
+        const char* shard;
+        bool anyModel;
+        std::vector<std::string> said;
+    };
+    const Row rows[] = {
+        {"modelsOnly", {model, model}, "1/2", true, {}},
+        {"firstShareOfAMixedBatch", mixed, "0/2", true, {"x: no such file", "y: no such file"}},
+        {"secondShareOfAMixedBatch", mixed, "1/2", true, {"z: no such file"}},
+        {"aShareWhoseEntriesAreModels", {missing("x"), model}, "1/2", true, {}},
+        {"noModelAnywhere", none, "2/3", false, {"x: no such file", "y: no such file", "z: no such file"}},
+        {"noModelAndAShareWithoutEntries", none, "5/7", false,
+         {"x: no such file", "y: no such file", "z: no such file"}},
+        {"emptyBatch", {}, "0/1", false, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BatchShard shard;
+        ASSERT_TRUE(BatchShard::parse(row.shard, shard));
+        EXPECT_EQ(anyModel(row.entries), row.anyModel);
+        EXPECT_EQ(shard.problemsOf(row.entries), row.said);
     }
 }
 

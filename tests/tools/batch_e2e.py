@@ -10,7 +10,6 @@ come from e2e_fixtures.py beside this file.
 Usage: batch_e2e.py CASE --snapshot PATH --convert PATH --shared-models DIR --tools-data DIR
 """
 
-import argparse
 import glob
 import os
 import pty
@@ -35,11 +34,7 @@ PROGRESS = re.compile(r"\[(\d+)/(\d+)\] [0-9.]+/s")
 
 
 def run(command, env=None):
-    try:
-        return subprocess.run(command, env=env or without_display(), stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=BATCH_WAIT)
-    except subprocess.TimeoutExpired:
-        raise Failure("%s did not end" % " ".join(command))
+    return tools.run_for_failure(command, env, timeout=BATCH_WAIT)
 
 
 def chunk(ident, payload):
@@ -68,8 +63,7 @@ class Paths:
         self.shared_models = arguments.shared_models
         self.test_models = os.path.normpath(
             os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "data", "3ds"))
-        self.shared = sorted(f for f in glob.glob(os.path.join(arguments.shared_models, "**", "*"), recursive=True)
-                             if f.lower().endswith(".3ds") and not f.endswith("wrong.3ds"))
+        self.shared = tools.shared_3ds_models(arguments.shared_models)
         if not self.shared:
             raise Skip("no models in " + arguments.shared_models)
 
@@ -282,18 +276,24 @@ def batch_progress_is_rewritten_on_a_terminal_and_plain_lines_otherwise(paths):
                 raise Failure("kv248-%s: the terminal shows other lines than the pipes: %r" % (tool, unexpected[:5]))
 
 
-def batch_jobs_must_be_a_whole_number_from_one(paths):
+def expect_values_refused(paths, option, values, reason):
+    """Each of values given to option is a bad argument of both tools, said
+    in the one line "--long-name: reason: value", with nothing written."""
     model = paths.shared[0]
     for tool in ("snapshot", "convert"):
         program = paths.program(tool)
-        for value in ("0", "-1", "x", "1.5", "", "99999999"):
+        for value in values:
             with Scratch() as scratch:
                 out = scratch.file("out")
-                expect_failure(run([program, "-j", value, "-o", out, model, model]), 2,
-                               ["kv248-%s: bad arguments: --jobs: not a number of workers (a whole number from 1 to "
-                                "65536): %s" % (tool, value)])
+                expect_failure(run([program, option, value, "-o", out, model, model]), 2,
+                               ["kv248-%s: bad arguments: %s: %s" % (tool, reason, value)])
                 if os.path.exists(out):
-                    raise Failure("kv248-%s -j %r made %s" % (tool, value, out))
+                    raise Failure("kv248-%s %s %r made %s" % (tool, option, value, out))
+
+
+def batch_jobs_must_be_a_whole_number_from_one(paths):
+    expect_values_refused(paths, "-j", ("0", "-1", "x", "1.5", "", "99999999"),
+                          "--jobs: not a number of workers (a whole number from 1 to 65536)")
 
 
 def batch_without_a_gl_context_says_why_once(paths):
@@ -559,18 +559,9 @@ def batch_shards_together_write_what_one_run_writes(paths):
 
 
 def batch_shard_must_be_k_of_n(paths):
-    model = paths.shared[0]
-    for tool in ("snapshot", "convert"):
-        program = paths.program(tool)
-        for value in ("3/3", "5/2", "0/0", "x", "1", "1/", "/2", "-1/2", "+1/2", "1/2/3", " 1/2", "1 /2", "0x1/2",
-                      "1.0/2", "", "99999999999/99999999999"):
-            with Scratch() as scratch:
-                out = scratch.file("out")
-                expect_failure(run([program, "--shard", value, "-o", out, model, model]), 2,
-                               ["kv248-%s: bad arguments: --shard: not a share of the batch (K/N: whole numbers, N "
-                                "from 1, K from 0 to N - 1): %s" % (tool, value)])
-                if os.path.exists(out):
-                    raise Failure("kv248-%s --shard %r made %s" % (tool, value, out))
+    expect_values_refused(paths, "--shard", ("3/3", "5/2", "0/0", "x", "1", "1/", "/2", "-1/2", "+1/2", "1/2/3", " 1/2",
+                                             "1 /2", "0x1/2", "1.0/2", "", "99999999999/99999999999"),
+                          "--shard: not a share of the batch (K/N: whole numbers, N from 1, K from 0 to N - 1)")
 
 
 def batch_a_lone_model_is_share_zeros_and_an_empty_share_does_nothing(paths):
@@ -627,22 +618,7 @@ def batch_every_shard_refuses_a_batch_without_a_model(paths):
 
 
 # batch_jobs_must_be_a_whole_number_from_one is batch.jobsMustBeAWholeNumberFromOne.
-CASES = {}
-for _name, _function in list(globals().items()):
-    if _name.startswith("batch_") and callable(_function):
-        CASES["batch." + tools.harness.camel_case(_name[len("batch_"):])] = _function
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--snapshot", required=True)
-    parser.add_argument("--convert", default="none")
-    parser.add_argument("--shared-models", required=True)
-    parser.add_argument("--tools-data", required=True)
-    arguments = parser.parse_args()
-    return tools.run_case(arguments.case, lambda: CASES[arguments.case](Paths(arguments)))
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(tools.main(globals(), {"batch_": "batch"},
+                        {"--snapshot": None, "--convert": "none", "--shared-models": None, "--tools-data": None},
+                        paths=Paths))

@@ -8,36 +8,25 @@ up at any point of the write is reported in the system's words, with
 nothing of the model left behind.
 
 Usage: convert_outputs_e2e.py CASE --convert PATH --shared-models DIR
-Exit codes: 0 passed, 1 failed, 77 skipped.
+Exit codes: 0 passed, 1 failed, 77 skipped. Helpers come from e2e_fixtures.py beside this file.
 """
 
-import argparse
 import json
 import os
 import subprocess
 import sys
-import tempfile
 import urllib.parse
 
-SKIPPED = 77
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e_fixtures as tools  # noqa: E402
+from e2e_fixtures import Failure, Scratch, Skip  # noqa: E402
+
 # Bounds a program that never ends; a conversion takes well under a second.
 WAIT = 120.0
 
 
-class Failure(Exception):
-    pass
-
-
-class Skip(Exception):
-    pass
-
-
 def convert(program, *arguments):
-    try:
-        return subprocess.run([program, *arguments], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=WAIT, text=True)
-    except subprocess.TimeoutExpired:
-        raise Failure("kv248-convert %s did not end" % " ".join(arguments))
+    return tools.run_for_failure([program, *arguments], timeout=WAIT)
 
 
 def names_in(directory):
@@ -60,9 +49,9 @@ def the_model(paths):
 
 def outputs_a_linked_gltf_lands_whole_beside_its_target(paths):
     model = the_model(paths)
-    with tempfile.TemporaryDirectory(prefix="kv248-convert-outputs-") as scratch:
-        a = os.path.join(scratch, "a")
-        b = os.path.join(scratch, "b")
+    with Scratch("kv248-convert-outputs-") as scratch:
+        a = scratch.file("a")
+        b = scratch.file("b")
         os.mkdir(a)
         os.mkdir(b)
         with open(os.path.join(b, "real.gltf"), "w") as f:
@@ -71,7 +60,7 @@ def outputs_a_linked_gltf_lands_whole_beside_its_target(paths):
         os.symlink("../b/real.gltf", link)
         run = convert(paths.convert, model, link)
         if run.returncode != 0:
-            raise Failure("exit code %d: %s" % (run.returncode, run.stderr))
+            raise Failure("exit code %d: %s" % (run.returncode, run.err))
         if names_in(a) != ["link.gltf"] or os.readlink(link) != "../b/real.gltf":
             raise Failure("written beside the link: %r" % names_in(a))
         uris = uris_of(os.path.join(b, "real.gltf"))
@@ -83,25 +72,25 @@ def outputs_a_linked_gltf_lands_whole_beside_its_target(paths):
 
 def outputs_a_dangling_link_is_refused_and_left_as_it_was(paths):
     model = the_model(paths)
-    with tempfile.TemporaryDirectory(prefix="kv248-convert-outputs-") as scratch:
+    with Scratch("kv248-convert-outputs-") as scratch:
         for name in ("dangling.gltf", "dangling.glb"):
-            link = os.path.join(scratch, name)
+            link = scratch.file(name)
             os.symlink("nowhere/" + name, link)
             run = convert(paths.convert, model, link)
             said = "kv248-convert: cannot write %s: a symbolic link to nowhere/%s, which does not exist\n" % (
                 link, name)
-            if run.returncode != 1 or run.stderr != said:
-                raise Failure("%s: exit code %d, said %r" % (name, run.returncode, run.stderr))
+            if run.returncode != 1 or run.err != said:
+                raise Failure("%s: exit code %d, said %r" % (name, run.returncode, run.err))
             if not os.path.islink(link) or os.readlink(link) != "nowhere/" + name:
                 raise Failure("%s: the link was changed" % name)
-        if names_in(scratch) != ["dangling.glb", "dangling.gltf"]:
-            raise Failure("left behind: %r" % names_in(scratch))
+        if names_in(scratch.path) != ["dangling.glb", "dangling.gltf"]:
+            raise Failure("left behind: %r" % names_in(scratch.path))
 
 
 def outputs_a_disk_that_fills_up_is_reported_in_the_systems_words(paths):
     model = the_model(paths)
-    with tempfile.TemporaryDirectory(prefix="kv248-convert-outputs-") as scratch:
-        disk = os.path.join(scratch, "disk")
+    with Scratch("kv248-convert-outputs-") as scratch:
+        disk = scratch.file("disk")
         os.mkdir(disk)
         size = 256 * 1024
         mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "tmpfs", disk],
@@ -129,10 +118,10 @@ def outputs_a_disk_that_fills_up_is_reported_in_the_systems_words(paths):
                             raise Failure("%s: %r" % (where, names_in(disk)))
                         continue
                     outcomes.add("failed")
-                    lines = run.stderr.splitlines()
+                    lines = run.err.splitlines()
                     if run.returncode != 1 or len(lines) != 1 or not lines[0].startswith("kv248-convert: cannot write ") \
                             or not lines[0].endswith(": No space left on device"):
-                        raise Failure("%s: exit code %d, said %r" % (where, run.returncode, run.stderr))
+                        raise Failure("%s: exit code %d, said %r" % (where, run.returncode, run.err))
                     if names_in(disk) != ["filler"]:
                         raise Failure("%s: left behind %r" % (where, names_in(disk)))
             if outcomes != {"written", "failed"}:
@@ -141,35 +130,6 @@ def outputs_a_disk_that_fills_up_is_reported_in_the_systems_words(paths):
             subprocess.run(["umount", "-l", disk], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def camel_case(name):
-    first, *rest = name.split("_")
-    return first + "".join(word.capitalize() for word in rest)
-
-
-# outputs_a_dangling_link_is_refused_and_left_as_it_was is
-# convertOutputs.aDanglingLinkIsRefusedAndLeftAsItWas.
-CASES = {}
-for _name, _function in list(globals().items()):
-    if _name.startswith("outputs_") and callable(_function):
-        CASES["convertOutputs." + camel_case(_name[len("outputs_"):])] = _function
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--convert", required=True)
-    parser.add_argument("--shared-models", required=True)
-    arguments = parser.parse_args()
-    try:
-        CASES[arguments.case](arguments)
-    except Skip as skip:
-        print("skipped: %s" % skip)
-        return SKIPPED
-    except Failure as failure:
-        print("%s: %s" % (arguments.case, failure), file=sys.stderr)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(tools.main(globals(), {"outputs_": "convertOutputs"},
+                        {"--convert": None, "--shared-models": None}, paths=lambda arguments: arguments))

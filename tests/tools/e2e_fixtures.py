@@ -10,9 +10,13 @@ viewer's test's (tests/app/viewer_e2e.py).
 Each of view_e2e.py, snapshot_e2e.py, thumbnailer_e2e.py and convert_e2e.py
 holds the cases of the program it tests and ends in main(globals()); a
 case's CTest name comes from its function's (view_a_b is tools.e2e.view.aB).
+The files of one concern across programs (batches, options, settings,
+turntables, where converted files land) name their own group and arguments
+to main.
 """
 
 import argparse
+import glob
 import os
 import re
 import shutil
@@ -85,12 +89,20 @@ def framed_near(picture, x, y, tolerance=8):
     return abs(cx - x) <= tolerance and abs(cy - y) <= tolerance
 
 
-class Paths:
+class Programs:
+    """The four tools as the command line names them ("none" for a
+    kv248-convert that is not built)."""
+
     def __init__(self, arguments):
         self.view = arguments.view
         self.snapshot = arguments.snapshot
         self.thumbnailer = arguments.thumbnailer
         self.convert = arguments.convert
+
+
+class Paths(Programs):
+    def __init__(self, arguments):
+        super().__init__(arguments)
         self.close_request = arguments.close_request
         self.send_drop = arguments.send_drop
         self.build = arguments.build
@@ -107,12 +119,19 @@ class Paths:
         self.cube_map = os.path.join(tools_data, "cube", "test.png")
 
 
-def run_for_failure(command, env, cwd=None):
+def run_for_failure(command, env=None, cwd=None, timeout=WAIT):
+    """Runs command to its end (a failure if it outlasts timeout), with no
+    display unless env says otherwise and nothing on its standard input;
+    what it said is kept as bytes (stdout, stderr) and as text (out, err)."""
     try:
-        return subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=WAIT, cwd=cwd)
+        result = subprocess.run(command, env=without_display() if env is None else env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                timeout=timeout, cwd=cwd)
     except subprocess.TimeoutExpired:
         raise Failure("%s did not end" % " ".join(command))
+    result.out = result.stdout.decode(errors="replace")
+    result.err = result.stderr.decode(errors="replace")
+    return result
 
 
 def expect_failure(result, code, lines):
@@ -151,6 +170,16 @@ def traced_env():
 def read_png(path, channels=3):
     """(width, height, pixel rows top first) of an 8-bit RGB (channels 3) or
     RGBA (channels 4) non-interlaced PNG."""
+    width, height, found, pixels = decode_png(path)
+    if found != channels:
+        raise Failure("%s: expected 8-bit %s, got %s" % (path, {3: "RGB", 4: "RGBA"}[channels],
+                                                          {3: "RGB", 4: "RGBA"}[found]))
+    return width, height, pixels
+
+
+def decode_png(path):
+    """(width, height, channels, pixel rows top first) of an 8-bit RGB
+    (channels 3) or RGBA (channels 4) non-interlaced PNG, whichever it is."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
@@ -171,12 +200,13 @@ def read_png(path, channels=3):
         elif kind == b"IEND":
             break
         pos += 12 + length
+    if header is None:
+        raise Failure("%s has no IHDR chunk" % path)
     width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour != {3: 2, 4: 6}[channels] or interlace != 0:
-        raise Failure("expected 8-bit %s without interlace, got %s"
-                      % ({3: "RGB", 4: "RGBA"}[channels], header))
+    if depth != 8 or colour not in (2, 6) or interlace != 0:
+        raise Failure("%s: expected 8-bit RGB or RGBA without interlace, got %s" % (path, header))
     raw = zlib.decompress(compressed)
-    n = channels
+    n = 3 if colour == 2 else 4
     stride = n * width
     rows = []
     previous = bytearray(stride)
@@ -202,17 +232,25 @@ def read_png(path, channels=3):
                 raise Failure("unknown PNG filter %d" % kind)
         rows.append(bytes(line))
         previous = line
-    return width, height, b"".join(rows)
+    return width, height, n, b"".join(rows)
 
 
 class Scratch:
-    """A private directory for the pictures of one case."""
+    """A private directory for the pictures of one case; kept, and said
+    where, when the case ends in an exception and keep_on_failure asks for it."""
+
+    def __init__(self, prefix="kv248-tools-e2e-", keep_on_failure=False):
+        self.prefix = prefix
+        self.keep_on_failure = keep_on_failure
 
     def __enter__(self):
-        self.path = tempfile.mkdtemp(prefix="kv248-tools-e2e-")
+        self.path = tempfile.mkdtemp(prefix=self.prefix)
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, kind, value, trace):
+        if self.keep_on_failure and kind is not None:
+            print("files kept in " + self.path, file=sys.stderr)
+            return
         shutil.rmtree(self.path, ignore_errors=True)
 
     def file(self, name):
@@ -309,6 +347,13 @@ def exec_line(entry):
 
 SHARED_MODELS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                               "..", "..", "..", "shared", "models"))
+
+
+def shared_3ds_models(folder):
+    """The 3DS files anywhere below folder, sorted, but for the one that is
+    not a 3DS file inside."""
+    return sorted(f for f in glob.glob(os.path.join(folder, "**", "*"), recursive=True)
+                  if f.lower().endswith(".3ds") and not f.endswith("wrong.3ds"))
 
 
 def shared_model(name):
@@ -550,33 +595,40 @@ DISPLAY = [
 ]
 
 
-def cases_of(module_globals):
-    """The cases a file defines, by their CTest names:
+TOOL_GROUPS = {"view_": "view", "snapshot_": "snapshot", "thumbnailer_": "thumbnailer", "tools_": "tools"}
+
+# The arguments of the per-program files: None for one that must be given.
+TOOL_ARGUMENTS = {"--view": None, "--snapshot": None, "--thumbnailer": None, "--convert": "none",
+                  "--close-request": None, "--send-drop": None, "--build": None, "--data": None,
+                  "--tools-data": None}
+
+
+def cases_of(module_globals, groups=TOOL_GROUPS):
+    """The cases a file defines, by their CTest names: each function whose
+    name starts with a prefix of groups is a case of that prefix's group,
     view_left_arrow_pans_and_escape_quits is view.leftArrowPansAndEscapeQuits."""
     cases = {}
     for name, function in list(module_globals.items()):
-        for prefix in ("view_", "snapshot_", "thumbnailer_", "tools_"):
+        for prefix, group in groups.items():
             if name.startswith(prefix) and callable(function):
-                cases[prefix[:-1] + "." + harness.camel_case(name[len(prefix):])] = function
+                cases[group + "." + harness.camel_case(name[len(prefix):])] = function
     return cases
 
 
-def main(module_globals):
-    """Runs the case named on the command line among those of the calling file."""
-    cases = cases_of(module_globals)
+def main(module_globals, groups=TOOL_GROUPS, arguments=TOOL_ARGUMENTS, paths=Paths):
+    """Runs the case named on the command line among those of the calling
+    file, with what paths makes of the arguments (each a default, or None
+    for one that must be given)."""
+    cases = cases_of(module_globals, groups)
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(cases))
-    parser.add_argument("--view", required=True)
-    parser.add_argument("--snapshot", required=True)
-    parser.add_argument("--thumbnailer", required=True)
-    parser.add_argument("--convert", default="none")
-    parser.add_argument("--close-request", required=True)
-    parser.add_argument("--send-drop", required=True)
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--data", required=True)
-    parser.add_argument("--tools-data", required=True)
-    arguments = parser.parse_args()
-    return run_case(arguments.case, lambda: cases[arguments.case](Paths(arguments)))
+    for option, default in arguments.items():
+        if default is None:
+            parser.add_argument(option, required=True)
+        else:
+            parser.add_argument(option, default=default)
+    given = parser.parse_args()
+    return run_case(given.case, lambda: cases[given.case](paths(given)))
 
 
 def run_case(name, case):

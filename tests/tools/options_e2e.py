@@ -11,18 +11,16 @@ Usage: options_e2e.py CASE --view PATH --snapshot PATH --thumbnailer PATH --conv
                        --shared-models DIR --tools-data DIR --source DIR --work DIR
 """
 
-import argparse
 import glob
 import os
 import re
 import shutil
 import struct
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_fixtures as tools  # noqa: E402
-from e2e_fixtures import Failure, Scratch, Skip, expect_failure, traced_env, without_display  # noqa: E402
+from e2e_fixtures import Failure, Scratch, Skip, expect_failure, without_display  # noqa: E402
 
 # Only bounds a program that never ends; run.sh builds the programs first.
 WAIT = 300.0
@@ -30,11 +28,7 @@ BUILD_WAIT = 1200.0
 
 
 def run(command, timeout=WAIT, env=None, cwd=None):
-    try:
-        return subprocess.run(command, env=env or without_display(), stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=timeout, cwd=cwd)
-    except subprocess.TimeoutExpired:
-        raise Failure("%s did not end" % " ".join(command))
+    return tools.run_for_failure(command, env, cwd, timeout)
 
 
 def contents(path):
@@ -50,17 +44,13 @@ def png_size(path):
     return struct.unpack(">II", data[16:24])
 
 
-class Paths:
+class Paths(tools.Programs):
     def __init__(self, arguments):
-        self.view = arguments.view
-        self.snapshot = arguments.snapshot
-        self.thumbnailer = arguments.thumbnailer
-        self.convert = arguments.convert
+        super().__init__(arguments)
         self.tools_data = arguments.tools_data
         self.source = arguments.source
         self.work = arguments.work
-        self.shared = sorted(f for f in glob.glob(os.path.join(arguments.shared_models, "**", "*"), recursive=True)
-                             if f.lower().endswith(".3ds") and not f.endswith("wrong.3ds"))
+        self.shared = tools.shared_3ds_models(arguments.shared_models)
         if len(self.shared) < 2:
             raise Skip("no models in " + arguments.shared_models)
 
@@ -253,21 +243,8 @@ def options_run_sh_refuses_a_folder_without_models(paths):
                 raise Failure("run.sh built for a folder without models")
 
 
-CASES = {}
-for _name, _function in list(globals().items()):
-    if _name.startswith("options_") and callable(_function):
-        CASES["options." + tools.harness.camel_case(_name[len("options_"):])] = _function
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    for option in ("--view", "--snapshot", "--thumbnailer", "--shared-models", "--tools-data", "--source", "--work"):
-        parser.add_argument(option, required=True)
-    parser.add_argument("--convert", default="none")
-    arguments = parser.parse_args()
-    return tools.run_case(arguments.case, lambda: CASES[arguments.case](Paths(arguments)))
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(tools.main(globals(), {"options_": "options"},
+                        {"--view": None, "--snapshot": None, "--thumbnailer": None, "--convert": "none",
+                         "--shared-models": None, "--tools-data": None, "--source": None, "--work": None},
+                        paths=Paths))

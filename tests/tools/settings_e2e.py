@@ -5,72 +5,51 @@ Each case runs the real programs with XDG_CONFIG_HOME set to a private
 folder holding kv248/config: a setting there changes the picture or the
 output, the command line wins over it, --no-config reads none, and a bad
 file ends the run with exit code 2 and one line naming the file and the
-line, before anything is read or drawn. Pictures are decoded here (zlib and
-the PNG filters).
+line, before anything is read or drawn. Helpers come from e2e_fixtures.py
+beside this file.
 
 Usage: settings_e2e.py CASE --view PATH --snapshot PATH --thumbnailer PATH --convert PATH --tools-data DIR
 """
 
-import argparse
 import os
 import re
 import shutil
-import struct
-import subprocess
 import sys
-import tempfile
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e_fixtures as tools  # noqa: E402
+from e2e_fixtures import Failure, Scratch, Skip, without_display  # noqa: E402
 
 # Bounds a program that never ends; a run takes well under a second.
 RUN_WAIT = 120.0
-SKIP = 77
 
 
-class Failure(Exception):
-    pass
-
-
-class Skip(Exception):
-    pass
-
-
-class Settings:
+class Settings(Scratch):
     """A private XDG_CONFIG_HOME, with a scratch folder beside it."""
 
+    def __init__(self):
+        super().__init__("kv248-settings-e2e-")
+
     def __enter__(self):
-        self.path = tempfile.mkdtemp(prefix="kv248-settings-e2e-")
+        super().__enter__()
         os.mkdir(os.path.join(self.path, "kv248"))
         self.config = os.path.join(self.path, "kv248", "config")
         return self
-
-    def __exit__(self, *exc):
-        shutil.rmtree(self.path, ignore_errors=True)
 
     def write(self, text):
         with open(self.config, "w") as f:
             f.write(text)
         return self.config
 
-    def file(self, name):
-        return os.path.join(self.path, name)
-
     def environment(self):
-        env = dict(os.environ)
         # No window can open: what is checked never needs one.
-        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
-            env.pop(name, None)
+        env = without_display()
         env["XDG_CONFIG_HOME"] = self.path
         return env
 
 
 def run(settings, command):
-    try:
-        result = subprocess.run(command, env=settings.environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                timeout=RUN_WAIT)
-    except subprocess.TimeoutExpired:
-        raise Failure("%s did not end" % " ".join(command))
-    result.err = result.stderr.decode(errors="replace")
-    result.out = result.stdout.decode(errors="replace")
+    result = tools.run_for_failure(command, settings.environment(), timeout=RUN_WAIT)
     if "no headless GL context" in result.err:
         raise Skip(result.err.strip())
     return result
@@ -91,61 +70,10 @@ def expect_bad_settings(result, program, config, line, why, unwritten=()):
             raise Failure("%s was written in spite of the bad settings" % path)
 
 
-def read_png(path):
-    """(width, height, channels, pixel rows top first) of an 8-bit RGB or RGBA PNG without interlace."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise Failure("%s is not a PNG" % path)
-    pos = 8
-    header = None
-    compressed = b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            compressed += body
-        elif kind == b"IEND":
-            break
-        pos += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace != 0:
-        raise Failure("%s: not an 8-bit RGB or RGBA PNG without interlace: %s" % (path, header))
-    n = 3 if colour == 2 else 4
-    raw = zlib.decompress(compressed)
-    stride = n * width
-    rows = []
-    previous = bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - n] if i >= n else 0
-            up = previous[i]
-            corner = previous[i - n] if i >= n else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 0xff
-            elif kind == 2:
-                line[i] = (line[i] + up) & 0xff
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 0xff
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xff
-            elif kind != 0:
-                raise Failure("unknown PNG filter %d" % kind)
-        rows.append(bytes(line))
-        previous = line
-    return width, height, n, rows
-
-
 def corner(path):
     """The top left pixel of a PNG: the background, where a framed model never reaches."""
-    _, _, n, rows = read_png(path)
-    return tuple(rows[0][:n])
+    _, _, n, pixels = tools.decode_png(path)
+    return tuple(pixels[:n])
 
 
 def expect_corner(path, expected, what):
@@ -160,7 +88,7 @@ def cube(paths):
 
 # The cases.
 
-def snapshot_background_comes_from_its_section(paths):
+def settings_snapshot_background_comes_from_its_section(paths):
     with Settings() as settings:
         out = settings.file("out.png")
         command = [paths.snapshot, "--size", "48x48", cube(paths), "-o", out]
@@ -192,20 +120,20 @@ def snapshot_background_comes_from_its_section(paths):
         expect_done(run(settings, command), "no settings file")
 
 
-def thumbnailer_background_is_opaque_when_the_file_gives_one(paths):
+def settings_thumbnailer_background_is_opaque_when_the_file_gives_one(paths):
     with Settings() as settings:
         out = settings.file("thumbnail.png")
         command = [paths.thumbnailer, cube(paths), out]
         settings.write("[kv248-thumbnailer]\nsize = 40\nbg-color = [0, 0, 1]\n")
         expect_done(run(settings, command), "the section's colour")
-        width, _, _, _ = read_png(out)
+        width = tools.decode_png(out)[0]
         if width != 40:
             raise Failure("the section's size 40 gave %d pixels a side" % width)
         expect_corner(out, (0, 0, 255), "the section's colour")
         expect_done(run(settings, command + ["--bg-color", "1,1,0"]), "the command line's colour")
         expect_corner(out, (255, 255, 0), "the command line's colour")
         expect_done(run(settings, command + ["--no-config"]), "no settings")
-        if corner(out)[3] != 0 or read_png(out)[0] != 256:
+        if corner(out)[3] != 0 or tools.decode_png(out)[0] != 256:
             raise Failure("--no-config: not the transparent 256-pixel thumbnail: %s" % (corner(out),))
 
         os.remove(out)
@@ -218,7 +146,7 @@ def thumbnailer_background_is_opaque_when_the_file_gives_one(paths):
                             "--size: Value 5000 not in range 1 to 4096", [out])
 
 
-def view_takes_its_section(paths):
+def settings_view_takes_its_section(paths):
     with Settings() as settings:
         model_folder = settings.file("model")
         os.mkdir(model_folder)
@@ -261,7 +189,7 @@ def view_takes_its_section(paths):
             raise Failure("--help does not list --config and --no-config")
 
 
-def convert_format_comes_from_its_section(paths):
+def settings_convert_format_comes_from_its_section(paths):
     if paths.convert == "none":
         raise Skip("kv248-convert is not built")
     with Settings() as settings:
@@ -296,12 +224,12 @@ def convert_format_comes_from_its_section(paths):
 
 
 def long_options(program):
-    result = subprocess.run([program, "--help"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_WAIT)
-    names = set(re.findall(r"--([a-z][a-z-]*)", result.stdout.decode()))
+    result = tools.run_for_failure([program, "--help"], timeout=RUN_WAIT)
+    names = set(re.findall(r"--([a-z][a-z-]*)", result.out))
     return names - {"help", "version", "config", "no-config"}
 
 
-def top_level_options_of_any_tool_pass_every_tool(paths):
+def settings_top_level_options_of_any_tool_pass_every_tool(paths):
     """A top-level key that is one tool's option is passed over by the
     others, so that shared settings can stay at the top; one that is no
     tool's option is a mistake for each. Read off each tool's --help, so
@@ -323,35 +251,7 @@ def top_level_options_of_any_tool_pass_every_tool(paths):
             expect_bad_settings(run(settings, [program]), name, config, 2, "no-such-option: no such option of " + name)
 
 
-CASES = {
-    "settings.snapshotBackgroundComesFromItsSection": snapshot_background_comes_from_its_section,
-    "settings.thumbnailerBackgroundIsOpaqueWhenTheFileGivesOne": thumbnailer_background_is_opaque_when_the_file_gives_one,
-    "settings.viewTakesItsSection": view_takes_its_section,
-    "settings.convertFormatComesFromItsSection": convert_format_comes_from_its_section,
-    "settings.topLevelOptionsOfAnyToolPassEveryTool": top_level_options_of_any_tool_pass_every_tool,
-}
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--view", required=True)
-    parser.add_argument("--snapshot", required=True)
-    parser.add_argument("--thumbnailer", required=True)
-    parser.add_argument("--convert", required=True)
-    parser.add_argument("--tools-data", required=True)
-    arguments = parser.parse_args()
-    try:
-        CASES[arguments.case](arguments)
-    except Skip as why:
-        print("skipped: %s" % why)
-        return SKIP
-    except Failure as why:
-        print("FAILED: %s" % why)
-        return 1
-    print("passed")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(tools.main(globals(), {"settings_": "settings"},
+                        {"--view": None, "--snapshot": None, "--thumbnailer": None, "--convert": None,
+                         "--tools-data": None}, paths=lambda arguments: arguments))

@@ -11,21 +11,18 @@ refused in one line with what was there kept.
 Usage: turntable_e2e.py CASE --snapshot PATH --probe PATH --data DIR
 """
 
-import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e_fixtures as tools  # noqa: E402
+from e2e_fixtures import Failure, Scratch  # noqa: E402
 
 # Only bounds a program that never ends (a turn under a sanitizer is slow).
 WAIT = 240.0
 TURN_MS = 4000
-
-
-class Failure(Exception):
-    pass
 
 
 def check(condition, message):
@@ -34,18 +31,15 @@ def check(condition, message):
 
 
 class Run:
+    """The programs run in a case's scratch directory."""
+
     def __init__(self, paths, scratch):
         self.paths = paths
         self.scratch = scratch
 
     def snapshot(self, *arguments):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        try:
-            done = subprocess.run([self.paths.snapshot, *arguments], cwd=self.scratch, env=env,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=WAIT)
-        except subprocess.TimeoutExpired:
-            raise Failure("kv248-snapshot %s did not end" % " ".join(arguments))
-        return done.returncode, done.stdout.decode(), done.stderr.decode()
+        done = tools.run_for_failure([self.paths.snapshot, *arguments], cwd=self.scratch, timeout=WAIT)
+        return done.returncode, done.out, done.err
 
     def snapshot_ok(self, *arguments):
         code, out, err = self.snapshot(*arguments)
@@ -57,10 +51,9 @@ class Run:
         pairs = []
         for frame, picture in comparisons:
             pairs += [str(frame), os.path.join(self.scratch, picture)]
-        done = subprocess.run([self.paths.probe, os.path.join(self.scratch, webp), *pairs],
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=WAIT)
-        check(done.returncode == 0, "%s does not decode: %s" % (webp, done.stderr.decode().strip()))
-        lines = done.stdout.decode().splitlines()
+        done = tools.run_for_failure([self.paths.probe, os.path.join(self.scratch, webp), *pairs], timeout=WAIT)
+        check(done.returncode == 0, "%s does not decode: %s" % (webp, done.err.strip()))
+        lines = done.out.splitlines()
         head = re.fullmatch(r"size (\d+)x(\d+) loops (\d+) frames (\d+)", lines[0])
         check(head, "probe said %r" % lines[0])
         durations = [int(d) for d in lines[1].split()[1:]]
@@ -70,6 +63,22 @@ class Run:
 
     def path(self, name):
         return os.path.join(self.scratch, name)
+
+
+def in_scratch(case):
+    """The case run in a scratch directory of its own, kept when it fails."""
+    def run_in_scratch(paths):
+        with Scratch("kv248-turntable-", keep_on_failure=True) as scratch:
+            case(Run(paths, scratch.path))
+    return run_in_scratch
+
+
+class Paths:
+    def __init__(self, arguments):
+        # Absolute: the runs happen in a scratch directory.
+        self.snapshot = os.path.abspath(arguments.snapshot)
+        self.probe = os.path.abspath(arguments.probe)
+        self.data = os.path.abspath(arguments.data)
 
 
 def expect_turn(animation, width, height, frames):
@@ -82,7 +91,8 @@ def expect_turn(animation, width, height, frames):
     check(all(abs(d - share) <= 1 for d in animation["durations"]), "uneven frames: %s" % animation["durations"])
 
 
-def a_real_model_turns_from_its_still(run):
+@in_scratch
+def turntable_a_real_model_turns_from_its_still(run):
     rifle = os.path.join(run.paths.data, "3ds", "assimp-nonbsd", "mar_rifle.3ds")
     # The still's own placing (frame 30 of the turning, 29 degrees) and an
     # angle of the user's; a name in any letter case.
@@ -115,7 +125,8 @@ def a_real_model_turns_from_its_still(run):
     check(not animation["unequal"], "; ".join(animation["unequal"]))
 
 
-def a_batch_writes_one_turntable_each(run):
+@in_scratch
+def turntable_a_batch_writes_one_turntable_each(run):
     models = run.path("models")
     os.makedirs(os.path.join(models, "again"))
     source = os.path.join(run.paths.data, "3ds", "assimp-nonbsd")
@@ -147,7 +158,8 @@ def a_batch_writes_one_turntable_each(run):
         check(a.read() == b.read(), "the batch's mp5_sil.webp is not the one made alone")
 
 
-def stills_are_png_and_turntables_webp(run):
+@in_scratch
+def turntable_stills_are_png_and_turntables_webp(run):
     rifle = os.path.join(run.paths.data, "3ds", "assimp-nonbsd", "mar_rifle.3ds")
     with open(run.path("kept.webp"), "wb") as f:
         f.write(b"kept")
@@ -184,7 +196,8 @@ def stills_are_png_and_turntables_webp(run):
           "several models into many.webp: exit %d, %r" % (code, err))
 
 
-def a_turntable_that_cannot_be_written_says_why_and_keeps_what_was_there(run):
+@in_scratch
+def turntable_a_turntable_that_cannot_be_written_says_why_and_keeps_what_was_there(run):
     rifle = os.path.join(run.paths.data, "3ds", "assimp-nonbsd", "mar_rifle.3ds")
     code, out, err = run.snapshot("--turntable", "4", "--size", "32x32", "--model", rifle, "-o", "missing/x.webp")
     check(code == 1, "an output in a missing folder gives exit %d, not 1" % code)
@@ -206,7 +219,8 @@ def a_turntable_that_cannot_be_written_says_why_and_keeps_what_was_there(run):
     check(not [n for n in os.listdir(run.scratch) if n.startswith(".")], "a temporary was left behind")
 
 
-def quality_makes_lossy_frames_of_the_same_turn(run):
+@in_scratch
+def turntable_quality_makes_lossy_frames_of_the_same_turn(run):
     rifle = os.path.join(run.paths.data, "3ds", "assimp-nonbsd", "mar_rifle.3ds")
     run.snapshot_ok("--turntable", "8", "--model", rifle, "-o", "lossless.webp")
     run.snapshot_ok("--turntable", "8", "--quality", "60", "--model", rifle, "-o", "lossy.webp")
@@ -221,35 +235,6 @@ def quality_makes_lossy_frames_of_the_same_turn(run):
     check(small < large, "lossy at 60 is %d bytes, lossless %d" % (small, large))
 
 
-CASES = {
-    "aRealModelTurnsFromItsStill": a_real_model_turns_from_its_still,
-    "aBatchWritesOneTurntableEach": a_batch_writes_one_turntable_each,
-    "stillsArePngAndTurntablesWebp": stills_are_png_and_turntables_webp,
-    "aTurntableThatCannotBeWrittenSaysWhyAndKeepsWhatWasThere":
-        a_turntable_that_cannot_be_written_says_why_and_keeps_what_was_there,
-    "qualityMakesLossyFramesOfTheSameTurn": quality_makes_lossy_frames_of_the_same_turn,
-}
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--snapshot", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--data", required=True)
-    paths = parser.parse_args()
-    # The runs happen in a scratch directory.
-    paths.snapshot, paths.probe, paths.data = (os.path.abspath(p) for p in (paths.snapshot, paths.probe, paths.data))
-    scratch = tempfile.mkdtemp(prefix="kv248-turntable-")
-    try:
-        CASES[paths.case](Run(paths, scratch))
-    except Failure as failure:
-        print("FAIL %s: %s (files kept in %s)" % (paths.case, failure, scratch), file=sys.stderr)
-        return 1
-    shutil.rmtree(scratch)
-    print("ok " + paths.case)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(tools.main(globals(), {"turntable_": "turntable"},
+                        {"--snapshot": None, "--probe": None, "--data": None}, paths=Paths))

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "ModelFile.h"
+
 namespace kv248::tools {
 
 namespace {
@@ -50,6 +52,16 @@ std::vector<std::size_t> BatchShard::entriesOf(std::size_t total) const
     for (std::size_t entry = index_; entry < total; entry += count_)
         entries.push_back(entry);
     return entries;
+}
+
+std::vector<std::string> BatchShard::problemsOf(const std::vector<BatchEntry>& entries) const
+{
+    const bool whole = !anyModel(entries);
+    std::vector<std::string> problems;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].problem.empty() && (whole || takes(i)))
+            problems.push_back(entries[i].problem);
+    return problems;
 }
 
 void addShardOption(CLI::App& app, BatchShard& shard)

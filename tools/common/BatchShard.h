@@ -12,6 +12,8 @@ class App;
 
 namespace kv248::tools {
 
+struct BatchEntry;
+
 /// @brief Share K of N of a batch (--shard K/N): its entries i with
 /// i mod N == K, counted in the order every machine lists the batch in.
 ///
@@ -38,6 +40,12 @@ public:
 
     /// This share's entries of a batch of `total`, in increasing order.
     std::vector<std::size_t> entriesOf(std::size_t total) const;
+
+    /// @brief The problems of the batch's names that give no model which
+    /// this share says, in order: its own entries'; or every entry's when
+    /// no entry of the whole batch gives a model, as every share then
+    /// refuses the batch alike (a bad argument, with every reason).
+    std::vector<std::string> problemsOf(const std::vector<BatchEntry>& entries) const;
 
 private:
     std::size_t index_ = 0;

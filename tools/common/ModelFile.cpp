@@ -175,4 +175,9 @@ std::vector<BatchEntry> listBatch(const std::vector<std::string>& names, const L
     return entries;
 }
 
+bool anyModel(const std::vector<BatchEntry>& entries)
+{
+    return std::any_of(entries.begin(), entries.end(), [](const BatchEntry& entry) { return entry.problem.empty(); });
+}
+
 } // namespace kv248::tools

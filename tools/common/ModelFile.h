@@ -66,4 +66,7 @@ struct BatchEntry {
 /// and the summary count the same entries.
 std::vector<BatchEntry> listBatch(const std::vector<std::string>& names, const Listing& listing = {});
 
+/// Whether any entry of a batch gives a model.
+bool anyModel(const std::vector<BatchEntry>& entries);
+
 } // namespace kv248::tools

@@ -300,12 +300,9 @@ int main(int argc, char** argv)
     // without a model is refused by every share, as a bad argument is, with
     // every reason; otherwise each share says its own entries' problems.
     const std::vector<std::size_t> share = shard.entriesOf(entries.size());
-    const bool anyModel =
-        std::any_of(entries.begin(), entries.end(), [](const BatchEntry& entry) { return entry.problem.empty(); });
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (!entries[i].problem.empty() && (!anyModel || shard.takes(i)))
-            cli.report(entries[i].problem);
-    if (!names.empty() && !anyModel)
+    for (const std::string& problem : shard.problemsOf(entries))
+        cli.report(problem);
+    if (!names.empty() && !anyModel(entries))
         return exitBadInput;
     // Every picture's name is fixed before any is drawn, the whole batch's
     // in every share, so that a name numbered for a collision is the same

@@ -242,6 +242,19 @@ bool readRegularFile(const std::string& path, const std::vector<std::string>& ma
     return false;
 }
 
+/// What a load leaves in `model`: the budget it spent and, when it failed,
+/// nothing of the model but the format it was read as.
+bool settle(bool read, const LoadBudget& budget, ReadModel& model)
+{
+    if (!read) {
+        const ModelFormat format = model.format;
+        model = ReadModel();
+        model.format = format;
+    }
+    model.budget = budget;
+    return read;
+}
+
 } // namespace
 
 bool readsGltf()
@@ -274,14 +287,7 @@ bool readModel(const std::string& path, const std::vector<std::string>& mapFolde
     LookupScope scope;
     const bool read = isPipe(path) ? readPipe(path, mapFolders, budget, model, error, use)
                                    : readRegularFile(path, mapFolders, budget, model, error, use);
-    model.budget = budget;
-    if (!read) {
-        const ModelFormat format = model.format;
-        model = ReadModel();
-        model.format = format;
-        model.budget = budget;
-    }
-    return read;
+    return settle(read, budget, model);
 }
 
 bool readModel(const unsigned char* data, std::size_t size, const std::string& directoryPrefix,
@@ -311,14 +317,7 @@ bool readModel(const unsigned char* data, std::size_t size, const std::string& d
         file.directoryPrefix = directoryPrefix;
         read = prepareThreeDs(file, mapFolders, name, budget, model, error, use);
     }
-    model.budget = budget;
-    if (!read) {
-        const ModelFormat format = model.format;
-        model = ReadModel();
-        model.format = format;
-        model.budget = budget;
-    }
-    return read;
+    return settle(read, budget, model);
 }
 
 } // namespace kv248
