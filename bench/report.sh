@@ -193,13 +193,14 @@ batch_size=2000
 # some seconds. Each command's folder is emptied before each of its runs, so
 # that every run writes new files, and the emptying is on the disk before
 # the run starts (sync), not written back while it runs.
-slow_pair() { # [--ignore-failure] TAG NAME=OUTPUT_DIR=COMMAND...
+slow_pair() { # [--ignore-failure] [--all-runs] TAG NAME=OUTPUT_DIR=COMMAND...
   have hyperfine || return 0
-  # A batch that names a file which is no model exits 2 after its other entries.
-  local ignore=()
+  # A batch that names a file which is no model exits 2 after its other entries;
+  # a batch of a few files is quick enough for the pairs' count of runs.
+  local ignore=() slow_runs=$(( runs < 3 ? runs : 3 ))
   [ "$1" = --ignore-failure ] && { ignore=(-i); shift; }
+  [ "$1" = --all-runs ] && { slow_runs=$runs; shift; }
   local tag=$1; shift
-  local slow_runs=$(( runs < 3 ? runs : 3 ))
   local args=() reversed=() entry name rest dir command i
   local names=() dirs=() commands=()
   for entry in "$@"; do
@@ -447,7 +448,7 @@ if section shards; then
     [ "$tool" = convert-gltf ] && extra="--format gltf "
     [ -n "$program" ] || continue
     dir=$work/out/shards-$tool
-    slow_pair --ignore-failure "shards-$tool" "single=$dir-single=$program -j 1 $extra-o $dir-single/ ${sources[*]}" \
+    slow_pair --ignore-failure --all-runs "shards-$tool" "single=$dir-single=$program -j 1 $extra-o $dir-single/ ${sources[*]}" \
       "0/3=$dir-0=$program --shard 0/3 -j 1 $extra-o $dir-0/ ${sources[*]}" \
       "1/3=$dir-1=$program --shard 1/3 -j 1 $extra-o $dir-1/ ${sources[*]}" \
       "2/3=$dir-2=$program --shard 2/3 -j 1 $extra-o $dir-2/ ${sources[*]}"
