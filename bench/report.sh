@@ -55,7 +55,7 @@ while [ $# -gt 0 ]; do
     --install-deps) install_deps=1; shift ;;
     --work) work=$(realpath -m "$2"); shift 2 ;;
     --only) only=",$2,"; shift 2 ;;
-    -h|--help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,36p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "report.sh: unknown argument: $1" >&2; exit 2 ;;
   esac
 done
