@@ -440,8 +440,8 @@ fi
 # ---- shards: --shard K/3 one after another against the single run ----
 # Each with one worker, over the test data's and the shared collection's
 # models (their text file posing as a model fails in both, as it should).
-if section shards; then
-  sources=(-r "$repo/tests/data/3ds" "$(realpath "$repo/../shared/models")")
+if section shards && [ -d "$repo/../shared/models" ]; then
+  sources=(-r "$repo/tests/data/3ds" "$(realpath -m "$repo/../shared/models")")
   for tool in snapshot convert convert-gltf; do
     program=$snapshot; extra=""
     [ "$tool" != snapshot ] && program=$convert
