@@ -375,8 +375,8 @@ def main():
         table.row(label, t(name), "PNG of the same picture (`pngImageRead`)", t("pngImageRead"),
                   "read the bytes", t(floor), missing="not measured (--only sgi)")
 
-    table.section("The Python package (build-python/venv) against the library's own calls (python_peer_bench), "
-                  "LP_NUM_THREADS=0")
+    table.section("The Python package (build-python/venv): against the library's own calls (python_peer_bench, "
+                  "LP_NUM_THREADS=0), and the Dask recipe beside `kv248-snapshot -j`")
     versus = {}
     versus_path = os.path.join(a.work, "python-vs-library.txt")
     for line in open(versus_path) if os.path.exists(versus_path) else []:
