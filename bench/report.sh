@@ -18,8 +18,14 @@
 #                      worker against one a core), idle (a still viewer's CPU), perfile
 #                      (kv248-snapshot against f3d, a process a file), profiles, web (the
 #                      pages of build-web/, in headless Chromium), hostile (peak memory
-#                      and time of the tools and Model_3DS::Load on hostile models); with the
-#                      --work of a full run, the other rows keep that run's figures
+#                      and time of the tools and Model_3DS::Load on hostile models), turntable
+#                      (kv248-snapshot --turntable against its still), sgi (the maps gl-117's
+#                      models show, and SGI decoding), python (the package against the
+#                      library's calls, the Dask recipe against kv248-snapshot -j), shards
+#                      (3 shards' times against one run's); with the --work of a full run,
+#                      the other rows keep that run's figures
+#   KV248_REPORT_BEFORE_VIEW=PATH  an older tree's kv248-view: the sgi section counts
+#                      gl-117's maps with it too, as the figure before
 #   KV248_REPORT_KEEP=1 keeps the raw outputs (JSON, logs, profiles) and says where.
 #
 # It installs nothing unless asked (--install-deps); a peer that is missing
@@ -49,7 +55,7 @@ while [ $# -gt 0 ]; do
     --install-deps) install_deps=1; shift ;;
     --work) work=$(realpath -m "$2"); shift 2 ;;
     --only) only=",$2,"; shift 2 ;;
-    -h|--help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,36p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "report.sh: unknown argument: $1" >&2; exit 2 ;;
   esac
 done
@@ -89,7 +95,7 @@ fi
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
 targets=(math_bench scene_bench texture_bench model_bench frame_bench tools_bench model_3ds_load
-         kv248-view kv248-snapshot kv248-thumbnailer kv248-convert)
+         turntable_bench python_peer_bench kv248-view kv248-snapshot kv248-thumbnailer kv248-convert)
 say "building ${targets[*]} in $build ($build_type)"
 for target in "${targets[@]}"; do
   # A target this tree cannot build (a missing peer library) leaves its rows empty.
@@ -187,10 +193,14 @@ batch_size=2000
 # some seconds. Each command's folder is emptied before each of its runs, so
 # that every run writes new files, and the emptying is on the disk before
 # the run starts (sync), not written back while it runs.
-slow_pair() { # TAG NAME=OUTPUT_DIR=COMMAND...
+slow_pair() { # [--ignore-failure] [--all-runs] TAG NAME=OUTPUT_DIR=COMMAND...
   have hyperfine || return 0
+  # A batch that names a file which is no model exits 2 after its other entries;
+  # a batch of a few files is quick enough for the pairs' count of runs.
+  local ignore=() slow_runs=$(( runs < 3 ? runs : 3 ))
+  [ "$1" = --ignore-failure ] && { ignore=(-i); shift; }
+  [ "$1" = --all-runs ] && { slow_runs=$runs; shift; }
   local tag=$1; shift
-  local slow_runs=$(( runs < 3 ? runs : 3 ))
   local args=() reversed=() entry name rest dir command i
   local names=() dirs=() commands=()
   for entry in "$@"; do
@@ -206,8 +216,8 @@ slow_pair() { # TAG NAME=OUTPUT_DIR=COMMAND...
     reversed+=(--prepare "${empty[$i]}" -n "${names[$i]}" "${commands[$i]}")
   done
   say "hyperfine $tag ($slow_runs runs)"
-  hyperfine -N --style none --warmup 1 --runs "$slow_runs" --export-json "$work/hf-$tag-1.json" "${args[@]}" > /dev/null 2>&1 || say "hyperfine $tag failed"
-  hyperfine -N --style none --warmup 1 --runs "$slow_runs" --export-json "$work/hf-$tag-2.json" "${reversed[@]}" > /dev/null 2>&1 || true
+  hyperfine -N "${ignore[@]}" --style none --warmup 1 --runs "$slow_runs" --export-json "$work/hf-$tag-1.json" "${args[@]}" > /dev/null 2>&1 || say "hyperfine $tag failed"
+  hyperfine -N "${ignore[@]}" --style none --warmup 1 --runs "$slow_runs" --export-json "$work/hf-$tag-2.json" "${reversed[@]}" > /dev/null 2>&1 || true
 }
 if section batch && [ ${#real[@]} -gt 0 ]; then
   # The same files over and over up to the batch's size: each a name of its own (-2, -3...).
@@ -379,6 +389,100 @@ if section hostile; then
   python3 "$here/tools/hostile_peaks.py" --gltf "$work/hostile/gltf" --threeds "$work/hostile/3ds" \
     "${hostile_args[@]}" --out "$work/hostile.json.tmp" 2> "$work/hostile.err" &&
     mv "$work/hostile.json.tmp" "$work/hostile.json" || say "hostile_peaks.py failed (see $work/hostile.err)"
+fi
+
+# ---- turntables: an animated WebP of 36 frames against the still PNG ----
+# The whole program (hyperfine) and the files' sizes on two real models at
+# 256 x 256, and where a turn's time goes in process (turntable_bench).
+if section turntable && [ -n "$snapshot" ] && have hyperfine; then
+  for m in "$repo/tests/data/3ds/assimp-nonbsd/mar_rifle.3ds" "$repo/../shared/models/assimp-nonbsd/jeep1.3ds"; do
+    [ -f "$m" ] || { say "no turntable rows for $m: not there"; continue; }
+    b=$(basename "$m" .3ds)
+    say "turntable_vs_still.sh $b ($runs runs)"
+    rm -rf "$work/turntable-$b"
+    bash "$here/tools/turntable_vs_still.sh" "$snapshot" "$m" "$runs" "$work/turntable-$b" \
+      > "$work/turntable-$b.log" 2>&1 || say "turntable_vs_still.sh $b failed (see $work/turntable-$b.log)"
+  done
+  gbench turntable_bench '.'
+fi
+
+# ---- SGI maps: what gl-117's models show, and the decoder beside its floors ----
+gl117=/usr/share/games/gl-117
+if section sgi; then
+  if [ -n "$view" ] && [ -d "$gl117/models" ]; then
+    say "map_counts.py over $gl117/models"
+    python3 "$here/tools/map_counts.py" --view "$view" --texture-path "$gl117/textures" \
+      --out "$work/sgi-maps.json" "$gl117/models" 2> "$work/sgi-maps.err" || say "map_counts.py: a model was refused"
+    if [ -n "${KV248_REPORT_BEFORE_VIEW:-}" ]; then
+      python3 "$here/tools/map_counts.py" --view "$KV248_REPORT_BEFORE_VIEW" --texture-path "$gl117/textures" \
+        --out "$work/sgi-maps-before.json" "$gl117/models" 2>> "$work/sgi-maps.err" || true
+      git -C "$(dirname "$KV248_REPORT_BEFORE_VIEW")" rev-parse --short HEAD > "$work/sgi-maps-before.txt" 2> /dev/null || true
+    fi
+  fi
+  program=$(find_program texture_bench)
+  if [ -n "$program" ]; then
+    say "texture_bench SGI and PNG ($repetitions repetitions)"
+    "$program" --benchmark_filter='^(sgi|png)' --benchmark_repetitions="$repetitions" \
+      --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+      --benchmark_out="$work/sgi-texture_bench.json" --benchmark_out_format=json > "$work/sgi-texture.txt" 2>&1 ||
+      say "texture_bench SGI failed (see $work/sgi-texture.txt)"
+  fi
+fi
+
+# ---- the Python package (build-python/venv, built as test.sh builds it) ----
+venv="$repo/build-python/venv"
+if section python; then
+  if [ ! -x "$venv/bin/python" ]; then
+    say "making $venv"
+    /usr/bin/python3 -m venv --system-site-packages "$venv"
+  fi
+  say "building the Python package into $venv"
+  (cd "$repo" && CMAKE_BUILD_PARALLEL_LEVEL=4 "$venv/bin/pip" install --quiet --no-build-isolation --no-index .) \
+    > "$work/python-build.log" 2>&1 || say "the Python package did not build (see $work/python-build.log)"
+  peer=$(find_program python_peer_bench)
+  if [ -n "$peer" ]; then
+    # llvmpipe drawing on the calling thread: both sides alike, steadier on a busy machine.
+    say "python_vs_library.py"
+    LP_NUM_THREADS=0 "$venv/bin/python" "$here/python/python_vs_library.py" "$peer" > "$work/python-vs-library.txt" \
+      2> "$work/python-vs-library.err" || say "python_vs_library.py failed (see $work/python-vs-library.err)"
+  fi
+  python_entries=600
+  say "dask_throughput.py ($python_entries entries)"
+  "$venv/bin/python" "$here/python/dask_throughput.py" "$python_entries" > "$work/python-dask.txt" \
+    2> "$work/python-dask.err" || say "dask_throughput.py failed (see $work/python-dask.err)"
+  # kv248-snapshot over the same folder: gl-117's models linked again and again, as the Dask run makes it.
+  if [ -n "$snapshot" ] && [ -d "$gl117/models" ]; then
+    folder="$work/python-models"
+    rm -rf "$folder"; mkdir -p "$folder"
+    mapfile -t gl117_models < <(ls "$gl117/models" | grep -i '\.3ds$' | sort)
+    for (( i=0; i<python_entries; i++ )); do
+      name=${gl117_models[$(( i % ${#gl117_models[@]} ))]}
+      ln -s "$gl117/models/$name" "$folder/$(printf %04d "$i")-$name"
+    done
+    echo "$python_entries" > "$work/python-size.txt"
+    dir=$work/out/python-snapshot
+    slow_pair python-snapshot "1=$dir-1=$snapshot -j 1 -o $dir-1/ $folder" "4=$dir-4=$snapshot -j 4 -o $dir-4/ $folder"
+    rm -rf "$dir-1" "$dir-4"
+  fi
+fi
+
+# ---- shards: --shard K/3 one after another against the single run ----
+# Each with one worker, over the test data's and the shared collection's
+# models (their text file posing as a model fails in both, as it should).
+if section shards && [ -d "$repo/../shared/models" ]; then
+  sources=(-r "$repo/tests/data/3ds" "$(realpath -m "$repo/../shared/models")")
+  for tool in snapshot convert convert-gltf; do
+    program=$snapshot; extra=""
+    [ "$tool" != snapshot ] && program=$convert
+    [ "$tool" = convert-gltf ] && extra="--format gltf "
+    [ -n "$program" ] || continue
+    dir=$work/out/shards-$tool
+    slow_pair --ignore-failure --all-runs "shards-$tool" "single=$dir-single=$program -j 1 $extra-o $dir-single/ ${sources[*]}" \
+      "0/3=$dir-0=$program --shard 0/3 -j 1 $extra-o $dir-0/ ${sources[*]}" \
+      "1/3=$dir-1=$program --shard 1/3 -j 1 $extra-o $dir-1/ ${sources[*]}" \
+      "2/3=$dir-2=$program --shard 2/3 -j 1 $extra-o $dir-2/ ${sources[*]}"
+    rm -rf "$dir-single" "$dir-0" "$dir-1" "$dir-2"
+  done
 fi
 
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)

@@ -13,6 +13,8 @@ import statistics
 TARGETS = {"tga": 1.2, "load": 3.0, "read": 1.5, "frame": 1.05, "info": 1.5}
 # A batch on every core: at least this share of the cores' count times one worker's speed.
 BATCH_SHARE = 0.7
+# The Python package over the library's own call for the same work.
+PYTHON_TARGETS = {"read": 1.2, "picture": 1.1}
 SPREAD = {}  # coefficient of variation over the repetitions (runs for hyperfine), by benchmark
 
 
@@ -28,7 +30,8 @@ def gbench_medians(work):
                 SPREAD[b["run_name"]] = b["real_time"]
             if b.get("aggregate_name") != "median" or b.get("error_occurred"):
                 continue
-            counters = {k: v for k, v in b.items() if k in ("faults", "gl_calls", "vertices", "faces")}
+            counters = {k: v for k, v in b.items()
+                        if k in ("faults", "gl_calls", "vertices", "faces", "bytes_per_turn")}
             medians[b["run_name"]] = (b["real_time"] * scale[b["time_unit"]], counters)
     return medians
 
@@ -300,6 +303,136 @@ def main():
                            refused)
     else:
         table.row("hostile models", None, missing="not measured (--only hostile)")
+
+    table.section("Turntables: `kv248-snapshot --turntable 36` (animated WebP) against the still PNG, 256 × 256, "
+                  "hyperfine")
+    turned = False
+    for base in ("mar_rifle", "jeep1"):
+        keep = os.path.join(a.work, "turntable-" + base)
+        sizes = {}
+        for line in open(os.path.join(keep, "sizes.txt")) if os.path.exists(os.path.join(keep, "sizes.txt")) else []:
+            name, size = line.split()[:2]
+            sizes[name] = int(size)
+        times = {}
+        if os.path.exists(os.path.join(keep, "hyperfine.json")):
+            with open(os.path.join(keep, "hyperfine.json")) as f:
+                for result in json.load(f)["results"]:
+                    times[result["command"]] = statistics.median(result["times"])
+                    if len(result["times"]) > 1:
+                        SPREAD["turntable-%s/%s" % (base, result["command"])] = (
+                            statistics.stdev(result["times"]) / statistics.mean(result["times"]))
+        if "still" not in times:
+            continue
+        turned = True
+        kb = lambda n: "%.0f KB" % (n / 1000) if n is not None else "—"
+        still = "still PNG %s, %s" % (duration(times["still"]), kb(sizes.get("still.png")))
+        table.text_row("%s: the still (`kv248-snapshot`)" % base, "%s, %s" % (duration(times["still"]),
+                                                                           kb(sizes.get("still.png"))))
+        for command, file, label in (("turntable-36", "turn.webp", "`--turntable 36`, lossless"),
+                                     ("turntable-36-q75", "turn-q75.webp", "`--turntable 36 --quality 75`")):
+            if command not in times:
+                continue
+            size, still_size = sizes.get(file), sizes.get("still.png")
+            table.text_row("%s: %s" % (base, label), "%s, %s" % (duration(times[command]), kb(size)), still,
+                           "%.2f× the time, %.1f× the bytes" % (times[command] / times["still"],
+                                                                size / still_size if size and still_size else 0))
+    if turned and t("renderTurn"):
+        frames = "36 frames of mar_rifle in process (turntable_bench)"
+        table.row("%s: rendered and read back (`Turntable::render`)" % frames, t("renderTurn"))
+        for name, label in (("encodeTurn/lossless", "encoded lossless (`AnimatedWebp`, the tool's effort 75)"),
+                            ("encodeTurn/losslessEffort25", "encoded lossless at effort 25"),
+                            ("encodeTurn/losslessEffort0", "encoded lossless at effort 0"),
+                            ("encodeTurn/lossyQuality75", "encoded at quality 75")):
+            if t(name):
+                table.text_row("%s: %s" % (frames, label), duration(t(name)),
+                               "%.0f KB" % (counters(name).get("bytes_per_turn", 0) / 1000))
+    if not turned:
+        table.row("turntables", None, missing="not measured (--only turntable)")
+
+    table.section("SGI maps: gl-117's 55 models (`kv248-view --info --texture-path "
+                  "/usr/share/games/gl-117/textures`), and the SGI decoder, 2048 × 2048 RGBA (texture_bench)")
+    maps_path = os.path.join(a.work, "sgi-maps.json")
+    if os.path.exists(maps_path):
+        with open(maps_path) as f:
+            maps = json.load(f)
+        before_cell = ""
+        before_path = os.path.join(a.work, "sgi-maps-before.json")
+        if os.path.exists(before_path):
+            with open(before_path) as f:
+                before = json.load(f)
+            commit = " ".join(read_words(os.path.join(a.work, "sgi-maps-before.txt"))) or "the tree before"
+            before_cell = "before (commit %s): %d of %d" % (commit, before["shown"], before["mapped"])
+        table.text_row("mapped materials that show their map, of %d models" % maps["models"],
+                       "%d of %d" % (maps["shown"], maps["mapped"]), before_cell)
+        table.text_row("… through a stand-in (the map found under another suffix)",
+                       "%d materials in %d models" % (maps["stand_ins"], maps["models_with_stand_in"]))
+        if maps.get("refused"):
+            table.text_row("… models `--info` refused", ", ".join(maps["refused"]))
+    else:
+        table.row("gl-117's maps", None, missing="not measured (--only sgi)")
+    for name, label, floor in (("sgiVerbatimRead", "SGI verbatim read (`readSgi`)", "sgiVerbatimRawRead"),
+                               ("sgiRunLengthRead", "SGI run-length read (`readSgi`)", "sgiRunLengthRawRead")):
+        table.row(label, t(name), "PNG of the same picture (`pngImageRead`)", t("pngImageRead"),
+                  "read the bytes", t(floor), missing="not measured (--only sgi)")
+
+    table.section("The Python package (build-python/venv): against the library's own calls (python_peer_bench, "
+                  "LP_NUM_THREADS=0), and the Dask recipe beside `kv248-snapshot -j`")
+    versus = {}
+    versus_path = os.path.join(a.work, "python-vs-library.txt")
+    for line in open(versus_path) if os.path.exists(versus_path) else []:
+        m = re.match(r"^(.+?) +Python +([0-9.]+) ms +C\+\+ +([0-9.]+) ms", line)
+        if m:
+            versus[m.group(1).strip()] = (float(m.group(2)) / 1e3, float(m.group(3)) / 1e3)
+    read_row = next((k for k in versus if k.startswith("read of")), None)
+    if read_row:
+        py, cc = versus[read_row]
+        table.row("`kv248.read`, %s of gl-117" % read_row[len("read of "):], py, "the door's C++ call", cc)
+        checks.append(("`kv248.read` ÷ the C++ call, gl-117's models", py / cc, PYTHON_TARGETS["read"], ()))
+    if "picture of a model read" in versus:
+        py, cc = versus["picture of a model read"]
+        table.row("`kv248.render`, one 256² picture of gl-16 read already", py, "`OffscreenRenderer`", cc)
+        checks.append(("`kv248.render` ÷ `OffscreenRenderer`, the same picture", py / cc, PYTHON_TARGETS["picture"],
+                       ()))
+    if not versus:
+        table.row("the Python package against C++", None, missing="not measured (--only python)")
+    dask = {}
+    dask_path = os.path.join(a.work, "python-dask.txt")
+    for line in open(dask_path) if os.path.exists(dask_path) else []:
+        m = re.match(r"^(\d+) workers?, (\d+) models? a task: (\d+) pictures in ([0-9.]+) s", line)
+        if m:
+            dask[(int(m.group(1)), int(m.group(2)))] = (int(m.group(3)), float(m.group(4)))
+    snapshot_times = hyperfine_medians(a.work, "python-snapshot")
+    entries = read_words(os.path.join(a.work, "python-size.txt"))
+    for workers in (1, 4):
+        one = snapshot_times.get(str(workers))
+        snapshot_cell = ("`kv248-snapshot -j %d` %.0f/s" % (workers, int(entries[0]) / one)
+                         if one and entries else "`kv248-snapshot -j %d`: not measured" % workers)
+        for models_a_task in (1, 8):
+            if (workers, models_a_task) not in dask:
+                continue
+            made, seconds = dask[(workers, models_a_task)]
+            cell = "%.0f pictures/s" % (made / seconds)
+            share = "%.2f× its speed" % ((made / seconds) / (int(entries[0]) / one)) if one and entries else ""
+            table.text_row("Dask recipe, %d worker%s, %d model%s a task: %d pictures of gl-117's models, 256²"
+                           % (workers, "" if workers == 1 else "s", models_a_task, "" if models_a_task == 1 else "s",
+                              made), cell, snapshot_cell, share)
+    if not dask:
+        table.row("the Dask recipe", None, missing="not measured (--only python)")
+
+    table.section("Shards: `--shard K/3` one after another (-j 1 each) against one run (-j 1), over "
+                  "`-r tests/data/3ds ../shared/models`, hyperfine")
+    sharded = False
+    for tool, label in (("snapshot", "`kv248-snapshot`"), ("convert", "`kv248-convert` (.glb)"),
+                        ("convert-gltf", "`kv248-convert --format gltf`")):
+        times = hyperfine_medians(a.work, "shards-" + tool)
+        parts = [times.get("%d/3" % k) for k in range(3)]
+        if not times.get("single") or None in parts:
+            continue
+        sharded = True
+        table.row("%s: the 3 shards' times summed (%s)" % (label, " + ".join(duration(p) for p in parts)),
+                  sum(parts), "one run", times["single"])
+    if not sharded:
+        table.row("shards", None, missing="not measured (--only shards)")
 
     table.section("In a web page (build-web/, headless Chromium with SwiftShader)")
     sizes = {}
