@@ -88,8 +88,10 @@ ModelFormat modelFormatOfBytes(const unsigned char* data, std::size_t size);
 ///   glTF): `cannot read PATH: why`;
 /// - it is glTF and this build reads none: `cannot read PATH: glTF files
 ///   are not read by this build (it was made without tinygltf)`;
-/// - its geometry passes the budget: `cannot read PATH: too large: ...`,
-///   saying how many elements it asked for and what its bytes allow;
+/// - its geometry passes the budget: for 3DS `cannot read PATH: too large:
+///   ...`, for glTF `cannot read PATH: its geometry needs more than the N
+///   vertices, triangles and accessor elements its SIZE allow`, each saying
+///   what was too large and what the bytes read allow;
 /// - it holds no triangle to draw: `PATH: no triangles to USE (not a 3DS
 ///   file, or no mesh in it)`, or for glTF `PATH: no triangles to USE (no
 ///   triangle mesh in its scene)`, USE being `use` ("show", "convert").
