@@ -18,7 +18,7 @@ run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" "${generator[@]}" "$@"
   cmake --build "$dir" --parallel "$jobs"
-  (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 300)
+  (cd "$dir" && ctest --output-on-failure --no-tests=error --parallel "$jobs" --timeout 300)
 }
 
 echo "== build and test =="
@@ -34,7 +34,7 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKV248_BUILD_BENCHMARKS=OFF -DKV2
 # one thread and with one per core of this machine, whatever the default.
 for threads in 1 "$jobs"; do
   echo "== GL suites of the sanitizer build with LP_NUM_THREADS=$threads =="
-  (cd build-asan && LP_NUM_THREADS=$threads ctest --output-on-failure --parallel "$jobs" --timeout 300 -L gl)
+  (cd build-asan && LP_NUM_THREADS=$threads ctest --output-on-failure --no-tests=error --parallel "$jobs" --timeout 300 -L gl)
 done
 
 # The Python package: built by pip (setuptools driving this CMake project,
@@ -66,13 +66,13 @@ fi
 rm -rf build-win32/wine
 cmake -S . -B build-win32 "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 cmake --build build-win32 --parallel "$jobs"
-(cd build-win32 && ctest --output-on-failure --parallel "$jobs" --timeout 300)
+(cd build-win32 && ctest --output-on-failure --no-tests=error --parallel "$jobs" --timeout 300)
 
 # The web build: the pages (Emscripten), their tests in headless Chromium,
 # the viewer's pictures compared with build/'s kv248-snapshot.
 echo "== web build (Emscripten), tested in headless Chromium =="
 emcmake cmake -S . -B build-web "${generator[@]}" -DKV248_DESKTOP_TREE="$PWD/build"
 cmake --build build-web --parallel "$jobs"
-(cd build-web && ctest --output-on-failure --parallel "$jobs" --timeout 300)
+(cd build-web && ctest --output-on-failure --no-tests=error --parallel "$jobs" --timeout 300)
 
 echo "All tests passed: sanitizer build, Python package, Windows build and web build included."
