@@ -381,6 +381,25 @@ describe('kv248-view.html: the view the URL asks for', () => {
     await tab.close();
   });
 
+  it('prints the camera at c as the options that draw it again, in the shortest numbers', async () => {
+    const tab = await open(browser, 'kv248-view.html', `?model=test-data/${CUBE}&turn=0&background=0.2,0.4,0.6`);
+    await loaded(tab, 1);
+    await tab.click('canvas');
+    await tab.keyboard.press('c');
+    await tab.waitForFunction(() => document.getElementById('messages').textContent.includes('--camera-position='),
+      { timeout: CONDITION_TIMEOUT });
+    const line = await tab.evaluate(() => document.getElementById('messages').textContent.trim());
+    assert.match(line, / --bg-color=0\.2,0\.4,0\.6 /);
+    for (const option of ['camera-position', 'camera-focal-point', 'camera-view-up']) {
+      const values = line.match(new RegExp(`--${option}=(\\S+)`))[1].split(',');
+      assert.strictEqual(values.length, 3, line);
+      values.forEach((value) => assert.ok(/^-?[0-9.]+(e[-+]?[0-9]+)?$/.test(value) && Number.isFinite(Number(value)), line));
+    }
+    assert.match(line, /--camera-view-angle=60 /);
+    assert.deepStrictEqual(tab.errors, []);
+    await tab.close();
+  });
+
   it('refuses a bad value in a line naming it, and shows the model as it would without it', async () => {
     const cases = [
       ['azimuth=abc', /^kv248-view: azimuth: not a number: abc$/m],

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "kv248/platform/PathNames.h"
 #include "kv248/view/FileAxes.h"
 #include "kv248/view/OrbitCamera.h"
@@ -96,16 +100,38 @@ bool ViewOptions::turnedAxes(const std::string& path)
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// The browser's own number formatting: printf's floating-point part and
+// strtod would be most of the page's growth for this one line.
+EM_JS(void, shortestFloatText, (double value, char* text), {
+    var f = Math.fround(value);
+    var s = isNaN(value) ? 'nan' : !isFinite(value) ? (value < 0 ? '-inf' : 'inf') : "";
+    for (var digits = 6; !s && digits <= 9; ++digits) {
+        var t = String(parseFloat(value.toPrecision(digits)));
+        if (Math.fround(parseFloat(t)) == f || digits == 9)
+            s = t;
+    }
+    for (var i = 0; i < s.length; ++i)
+        HEAPU8[text + i] = s.charCodeAt(i);
+    HEAPU8[text + s.length] = 0;
+});
+#endif
+
 // Shortest text that reads back as the same float.
 std::string number(double value)
 {
     char text[32];
+#ifdef __EMSCRIPTEN__
+    shortestFloatText(value, text);
+    return text;
+#else
     for (int digits = 6; digits <= 9; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, value);
         if (float(std::strtod(text, nullptr)) == float(value))
             break;
     }
     return std::string(text) == "-0" ? "0" : text;
+#endif
 }
 
 std::string triple(const Vec3& v)
