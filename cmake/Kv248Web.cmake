@@ -33,8 +33,10 @@ add_compile_options(-include "${PROJECT_SOURCE_DIR}/src/kv248/platform/WebGL.h")
 
 # A page is downloaded before it shows anything: the smallest code, whole
 # program (link-time optimisation), unless a build type asks otherwise.
+# Nothing on a page asks an object its type, so no type information either:
+# it would carry the mangled names of every std::function's callable.
 if(CMAKE_BUILD_TYPE STREQUAL "Release")
-  add_compile_options(-Oz -flto)
+  add_compile_options(-Oz -flto -fno-rtti)
   add_link_options(-Oz -flto)
 endif()
 
