@@ -368,7 +368,7 @@ TEST_F(ModelViewerTest, thePrintedCameraGivenBackIsTheSameCamera)
         EXPECT_EQ(again.up, "+Y");
         OrbitCamera made;
         std::string error;
-        ASSERT_TRUE(again.cameraFor(model, *viewer.shown()->scene, made, error)) << error;
+        ASSERT_TRUE(again.cameraFor(*viewer.shown()->scene, made, error)) << error;
         Vec3 want[3];
         Vec3 got[3];
         viewer.camera().pose(want[0], want[1], want[2]);

@@ -654,6 +654,11 @@ def snapshot_models_are_read_by_their_content(paths):
         glb = converted(paths, paths.rifle, scratch.file("rifle.glb"))
         renamed = [scratch.file("3ds-inside.glb"), scratch.file("glb-inside.3ds"), scratch.file("glb-inside.dat")]
         shutil.copy(paths.rifle, renamed[0])
+        # Its map beside it, as beside the rifle.
+        rifle_folder = os.path.dirname(paths.rifle)
+        for name in os.listdir(rifle_folder):
+            if name.lower().endswith(".bmp"):
+                shutil.copy(os.path.join(rifle_folder, name), scratch.file(name))
         shutil.copy(glb, renamed[1])
         shutil.copy(glb, renamed[2])
         for path in renamed:
@@ -671,6 +676,22 @@ def snapshot_models_are_read_by_their_content(paths):
             result = run_for_failure([paths.view, "--info", path], without_display())
             if result.returncode != 0 or b"object" not in result.stdout:
                 raise Failure("kv248-view --info %s: exit code %d, %r" % (path, result.returncode, result.stdout))
+        # Framed in the axes of what was read, whatever the name: the same
+        # picture as the file under its own name, an --up given included
+        # (the file's +Z is the model's +Y in a 3DS file, its +Z in glTF).
+        for renamed_path, own in ((renamed[0], paths.rifle), (renamed[1], glb), (renamed[2], glb)):
+            pictures = []
+            for model in (renamed_path, own):
+                out = scratch.file("same.png")
+                result = run_for_failure([paths.snapshot, "--up", "+Z", "--model", model, "-o", out],
+                                         without_display())
+                if result.returncode != 0:
+                    raise Failure("kv248-snapshot --model %s: exit code %d, %r" % (model, result.returncode, result.stderr))
+                with open(out, "rb") as f:
+                    pictures.append(f.read())
+                os.remove(out)
+            if pictures[0] != pictures[1]:
+                raise Failure("%s is not drawn as %s is" % (renamed_path, own))
 
 
 def snapshot_recursive_batches_walk_subdirectories(paths):

@@ -40,7 +40,7 @@ int pictureOfModel(const std::string& program, const std::string& path, const Vi
         report(program, path + ": " + warning);
     ModelScene::setUpGL(options.background);
     OrbitCamera camera;
-    if (!options.cameraFor(path, *shown->scene, camera, error)) {
+    if (!options.cameraFor(*shown->scene, camera, error)) {
         error = "bad arguments: " + error;
         return exitBadInput;
     }

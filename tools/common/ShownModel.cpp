@@ -12,10 +12,10 @@ std::unique_ptr<ShownModel> showModel(const std::string& path, const ViewOptions
     ReadModel model;
     if (!readModel(path, options.texturePaths, model, error))
         return nullptr;
-    return showModel(path, std::move(model), options);
+    return showModel(std::move(model), options);
 }
 
-std::unique_ptr<ShownModel> showModel(const std::string& path, ReadModel model, const ViewOptions& options)
+std::unique_ptr<ShownModel> showModel(ReadModel model, const ViewOptions& options)
 {
     auto node = std::make_unique<ModelNode>(std::move(model.prepared));
     auto shown = std::make_unique<ShownModel>();
@@ -24,7 +24,8 @@ std::unique_ptr<ShownModel> showModel(const std::string& path, ReadModel model, 
     for (std::size_t i = 0; i < shows.size(); ++i)
         shows[i] = node->textureOf(i) != 0;
     shown->summary = summariseModel(std::move(model.summary.objects), node->prepared(), shows, node->warnings());
-    shown->scene = std::make_unique<ModelScene>(std::move(node), options.upFor(path));
+    const UpAxis up = options.upFor(node->prepared());
+    shown->scene = std::make_unique<ModelScene>(std::move(node), up);
     shown->scene->show(options.display);
     return shown;
 }

@@ -25,8 +25,9 @@ struct ShownModel {
 /// when the file cannot be opened, read, or holds no triangle to draw.
 std::unique_ptr<ShownModel> showModel(const std::string& path, const ViewOptions& options, std::string& error);
 
-/// Builds the scene of a model read already (readModel) from the file at
-/// `path`, as the other showModel does; needs a current GL context.
-std::unique_ptr<ShownModel> showModel(const std::string& path, ReadModel model, const ViewOptions& options);
+/// Builds the scene of a model read already (readModel), as the other
+/// showModel does, its up axis the one of the format it was read as;
+/// needs a current GL context.
+std::unique_ptr<ShownModel> showModel(ReadModel model, const ViewOptions& options);
 
 } // namespace kv248::tools

@@ -71,9 +71,10 @@ ViewOptions ViewOptions::framed() const
     return options;
 }
 
-bool ViewOptions::cameraFor(const std::string& path, ModelScene& scene, OrbitCamera& made, std::string& error) const
+bool ViewOptions::cameraFor(ModelScene& scene, OrbitCamera& made, std::string& error) const
 {
-    return camera(upFor(path), FileAxes::of(scene.model(), turnedAxes(path)), made, error);
+    const PreparedModel& model = scene.model().prepared();
+    return camera(upFor(model), FileAxes::of(scene.model(), turnedAxes(model)), made, error);
 }
 
 bool ViewOptions::checkView(std::string& error) const
@@ -91,11 +92,6 @@ bool ViewOptions::checkView(std::string& error) const
         return false;
     }
     return true;
-}
-
-bool ViewOptions::turnedAxes(const std::string& path)
-{
-    return !(hasExtension(path, ".glb") || hasExtension(path, ".gltf"));
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "kv248/math/Vec3.h"
 #include "kv248/view/ModelScene.h"
+#include "kv248/model/PreparedModel.h"
 #include "kv248/view/ModelView.h"
 #include "kv248/view/UpAxis.h"
 
@@ -63,8 +64,8 @@ struct ViewOptions : ModelView {
     /// The camera for a scene drawn in its own axes (the demonstration's), as the other camera makes it; a
     /// view that cannot be gives the framed one.
     OrbitCamera camera(UpAxis modelUp = UpAxis()) const;
-    /// The camera for the model of the file at `path` in `scene`, in its file's axes, as camera makes it.
-    bool cameraFor(const std::string& path, ModelScene& scene, OrbitCamera& camera, std::string& error) const;
+    /// The camera for the model in `scene`, in the axes of its file (as it was read), as camera makes it.
+    bool cameraFor(ModelScene& scene, OrbitCamera& camera, std::string& error) const;
     /// False, with the reason naming the option, for a view refused
     /// whatever the model: a position on the focal point given, or a
     /// view-up along the direction between them.
@@ -74,8 +75,16 @@ struct ViewOptions : ModelView {
     /// @brief What is shown and how, as options after a space each (`--up`,
     /// `--bg-color`, `--samples`, the display's flags, `--texture-path`).
     std::string displayArguments() const;
-    /// True for a 3DS file (by its name), whose axes the reader turns.
-    static bool turnedAxes(const std::string& path);
+    /// True for a model read from a 3DS file, whose axes the reader turns
+    /// (told by what was read, not by the file's name).
+    static bool turnedAxes(const PreparedModel& model) { return model.threeDsAxes; }
+    using ModelView::upFor;
+    /// The axis of `model` that points up, in its own axes: --up as its
+    /// file's axes give it, or the own of the format it was read as.
+    UpAxis upFor(const PreparedModel& model) const
+    {
+        return upFor(model.threeDsAxes ? ModelFormat::threeDs : ModelFormat::gltf);
+    }
 };
 
 /// @brief The options that make `camera` again, in the axes `file`: the

@@ -52,7 +52,7 @@ int drawModel(const std::string& path, const ViewOptions& view, kv248::Offscreen
     warnings = shown->summary.warnings;
     kv248::ModelScene::setUpGL(view.background);
     kv248::OrbitCamera camera;
-    if (!view.cameraFor(path, *shown->scene, camera, error)) {
+    if (!view.cameraFor(*shown->scene, camera, error)) {
         error = "bad arguments: " + error;
         return exitBadInput;
     }
@@ -105,7 +105,7 @@ int drawTurntable(const std::string& path, const ViewOptions& view, int frames,
     warnings = shown->summary.warnings;
     kv248::ModelScene::setUpGL(view.background);
     kv248::OrbitCamera camera;
-    if (!view.cameraFor(path, *shown->scene, camera, error)) {
+    if (!view.cameraFor(*shown->scene, camera, error)) {
         error = "bad arguments: " + error;
         return exitBadInput;
     }

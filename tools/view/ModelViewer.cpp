@@ -158,9 +158,9 @@ bool ModelViewer::firstViewCanBe(std::string& error) const
         return true;
     // Framed as the model's scene will frame it.
     const ModelFraming framing(readAhead_->prepared.bounds());
-    const FileAxes axes(ViewOptions::turnedAxes(readAheadPath_), framing.scale(), framing.position());
+    const FileAxes axes(ViewOptions::turnedAxes(readAhead_->prepared), framing.scale(), framing.position());
     OrbitCamera camera;
-    return options_.camera(options_.upFor(readAheadPath_), axes, camera, error);
+    return options_.camera(options_.upFor(readAhead_->prepared), axes, camera, error);
 }
 
 std::size_t ModelViewer::open(const std::vector<std::string>& names)
@@ -208,8 +208,8 @@ bool ModelViewer::show(std::size_t index)
     }
     if (model && isPipe(path) && pipesRead_.count(path) == 0)
         pipesRead_.emplace(path, *model);
-    shown_ = model ? showModel(path, std::move(*model), options_) : nullptr;
-    camera_.up = options_.upFor(path);
+    shown_ = model ? showModel(std::move(*model), options_) : nullptr;
+    camera_.up = shown_ ? options_.upFor(shown_->scene->model().prepared()) : options_.upFor(path);
     // A view given is the file's own: each model starts from it.
     if (shown_ && options_.viewGiven()) {
         const bool turning = camera_.turning;
@@ -353,7 +353,7 @@ OrbitCamera ModelViewer::startCamera(bool sayProblem) const
     OrbitCamera start;
     std::string error;
     if (shown_ && options_.viewGiven()) {
-        if (options_.cameraFor(models_[index_], *shown_->scene, start, error))
+        if (options_.cameraFor(*shown_->scene, start, error))
             return start;
         if (sayProblem)
             report(program_, models_[index_] + ": " + error);
@@ -382,7 +382,7 @@ bool ModelViewer::showPresetView(char key)
 
 void ModelViewer::printCamera() const
 {
-    const FileAxes axes = shown_ ? FileAxes::of(shown_->scene->model(), ViewOptions::turnedAxes(models_[index_]))
+    const FileAxes axes = shown_ ? FileAxes::of(shown_->scene->model(), ViewOptions::turnedAxes(shown_->scene->model().prepared()))
                                  : FileAxes(false, 1.0f, Vec3());
     ViewOptions now = options_;
     now.background = background();
