@@ -15,8 +15,8 @@ namespace kv248::tools {
 
 namespace {
 
-// "R,G,B", each a finite number from 0 to 1.
-bool parseColour(const std::string& text, Vec3& colour)
+// "X,Y,Z", three finite numbers, each from `lowest` to `highest`.
+bool parseTriple(const std::string& text, Vec3& triple, double lowest = -HUGE_VAL, double highest = HUGE_VAL)
 {
     float parts[3];
     std::size_t from = 0;
@@ -27,34 +27,20 @@ bool parseColour(const std::string& text, Vec3& colour)
         const std::string part = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
         char* end = nullptr;
         const double value = std::strtod(part.c_str(), &end);
-        if (part.empty() || end != part.c_str() + part.size() || !std::isfinite(value) || value < 0.0 || value > 1.0)
-            return false;
-        parts[i] = float(value);
-        from = comma + 1;
-    }
-    colour.set(parts[0], parts[1], parts[2]);
-    return true;
-}
-
-// "X,Y,Z", three finite numbers.
-bool parseTriple(const std::string& text, Vec3& triple)
-{
-    float parts[3];
-    std::size_t from = 0;
-    for (int i = 0; i < 3; ++i) {
-        const std::size_t comma = text.find(',', from);
-        if ((comma == std::string::npos) != (i == 2))
-            return false;
-        const std::string part = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-        char* end = nullptr;
-        const double value = std::strtod(part.c_str(), &end);
-        if (part.empty() || end != part.c_str() + part.size() || !std::isfinite(value) || !std::isfinite(float(value)))
+        if (part.empty() || end != part.c_str() + part.size() || !std::isfinite(value) || !std::isfinite(float(value))
+            || value < lowest || value > highest)
             return false;
         parts[i] = float(value);
         from = comma + 1;
     }
     triple = Vec3(parts[0], parts[1], parts[2]);
     return true;
+}
+
+// "R,G,B", each a number from 0 to 1.
+bool parseColour(const std::string& text, Vec3& colour)
+{
+    return parseTriple(text, colour, 0.0, 1.0);
 }
 
 // An option of three numbers in the file's axes; `nonZero` refuses 0,0,0.

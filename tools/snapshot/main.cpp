@@ -46,18 +46,13 @@ constexpr int maxSide = 4096;
 int drawModel(const std::string& path, const ViewOptions& view, kv248::OffscreenRenderer& renderer,
               kv248::Picture& picture, std::vector<std::string>& warnings, std::string& error)
 {
-    const std::unique_ptr<ShownModel> shown = showModel(path, view, error);
+    kv248::OrbitCamera camera;
+    const std::unique_ptr<ShownModel> shown = framedModel(path, view, camera, error);
     if (!shown)
         return exitBadInput;
     warnings = shown->summary.warnings;
-    kv248::ModelScene::setUpGL(view.background);
-    kv248::OrbitCamera camera;
-    if (!view.cameraFor(*shown->scene, camera, error)) {
-        error = "bad arguments: " + error;
-        return exitBadInput;
-    }
     picture = renderer.render(shown->scene->graph(), camera);
-    if (!showsSomething(picture)) {
+    if (!kv248::OffscreenRenderer::showsSomething(picture)) {
         error = path + ": nothing to show (no face of the model covers a pixel)";
         return exitBadInput;
     }
@@ -77,7 +72,7 @@ int writeTurntable(kv248::SceneGraph& graph, const kv248::OrbitCamera& start, in
     bool shown = path.empty();
     std::string why;
     if (!turntable.render(renderer, graph, [&](int frame, const kv248::Picture& picture) {
-            shown = shown || showsSomething(picture);
+            shown = shown || kv248::OffscreenRenderer::showsSomething(picture);
             return webp.add(picture, turntable.durationOf(frame), why);
         })) {
         error = "cannot make the turntable " + output + ": " + why;
@@ -99,16 +94,11 @@ int drawTurntable(const std::string& path, const ViewOptions& view, int frames,
                   const kv248::AnimatedWebp::Options& options, kv248::OffscreenRenderer& renderer,
                   const std::string& output, std::vector<std::string>& warnings, std::string& error)
 {
-    const std::unique_ptr<ShownModel> shown = showModel(path, view, error);
+    kv248::OrbitCamera camera;
+    const std::unique_ptr<ShownModel> shown = framedModel(path, view, camera, error);
     if (!shown)
         return exitBadInput;
     warnings = shown->summary.warnings;
-    kv248::ModelScene::setUpGL(view.background);
-    kv248::OrbitCamera camera;
-    if (!view.cameraFor(*shown->scene, camera, error)) {
-        error = "bad arguments: " + error;
-        return exitBadInput;
-    }
     return writeTurntable(shown->scene->graph(), camera, frames, options, renderer, path, output, error);
 }
 #endif
